@@ -1,0 +1,16 @@
+#pragma once
+
+namespace shell {
+class Program;
+}
+
+namespace launcher {
+
+// Before the launcher is first shown: a question before the notice date (the
+// page opens on Yes), an announcement from that date on (the page opens once
+// the box has closed).
+void launchPromotionNotice(shell::Program& program);
+// The picture boxes and the order button: hand the promotion page on.
+void openPromotionPage(shell::Program& program);
+
+} // namespace launcher

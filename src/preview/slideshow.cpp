@@ -1,0 +1,62 @@
+#include "preview/slideshow.h"
+
+#include "content/pictures.h"
+#include "content/texts.h"
+#include "shell/program.h"
+#include "ui/hyperlink_label.h"
+#include "ui/picture_box.h"
+#include "ui/push_button.h"
+#include "ui/timer.h"
+#include "ui/window.h"
+
+#include <array>
+
+namespace preview {
+
+namespace {
+
+constexpr shell::WindowId kPreview = shell::WindowId::Preview;
+constexpr int kRotation = 7;
+constexpr int kSlidePeriod = 10000;
+
+} // namespace
+
+void preparePreview(shell::Program& program)
+{
+    program.control<ui::HyperlinkLabel>(kPreview, "超级链接框1")
+        .setLinkTarget(program.promotionAddress());
+
+    const QByteArray launcherTitle = program.window(shell::WindowId::Launcher).title();
+    program.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
+
+    for (const content::Picture* slide :
+         std::array{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
+                    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7})
+        program.pictures().append(slide->bytes(), slide->size());
+}
+
+void showNextSlide(shell::Program& program)
+{
+    std::int32_t& counter = program.slideCounter();
+    counter = static_cast<std::int32_t>(program.remainder(counter, kRotation)) + 1;
+    const shell::PictureList::Entry entry = program.pictures().entry(counter);
+    program.control<ui::PictureBox>(kPreview, "图片框1").setPicture(entry.bytes, entry.size);
+}
+
+void togglePlayback(shell::Program& program)
+{
+    auto& button = program.control<ui::PushButton>(kPreview, "按钮_播放");
+    auto& timer = program.control<ui::Timer>(kPreview, "时钟_播放图片");
+    if (button.caption() == content::kPauseCaption) {
+        timer.setInterval(0);
+        button.setCaption(content::kContinueCaption);
+        return;
+    }
+    if (button.caption() == content::kContinueCaption) {
+        showNextSlide(program);
+        timer.setInterval(kSlidePeriod);
+        button.setCaption(content::kPauseCaption);
+    }
+}
+
+} // namespace preview

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace shell {
+class Program;
+}
+
+namespace preview {
+
+// The preview's created event: link target, title from the launcher, and the
+// seven slides appended to the program's picture list.
+void preparePreview(shell::Program& program);
+// Advances the slide counter through 1..7 and shows that list entry.
+void showNextSlide(shell::Program& program);
+// The play button: pause, or show the next slide at once and play on.
+void togglePlayback(shell::Program& program);
+
+} // namespace preview

@@ -1,0 +1,163 @@
+#include "shell/desktop_platform.h"
+
+#include "ui/cp936.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace shell {
+
+QDateTime DesktopPlatform::localNow()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
+std::uint32_t DesktopPlatform::tickCount()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+void DesktopPlatform::seedRandom(std::uint32_t seed)
+{
+    m_random.seed(seed);
+}
+
+int DesktopPlatform::randomBetween(int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(m_random);
+}
+
+int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title)
+{
+    if (!QGuiApplication::primaryScreen())
+        return box::kAnswerOkOrNone;
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & 0x70) {
+    case box::kIconError:
+        icon = QMessageBox::Critical;
+        break;
+    case box::kIconQuestion:
+        icon = QMessageBox::Question;
+        break;
+    case box::kIconInformation:
+        icon = QMessageBox::Information;
+        break;
+    default:
+        break;
+    }
+    const bool yesNo = (style & 0x0F) == box::kYesNo;
+    QMessageBox message(icon, ui::fromCp936(title), ui::fromCp936(text),
+                        yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
+    // Task-modal: every window of the program is blocked while the box is up,
+    // and the box closing must never count as the last window closing.
+    message.setWindowModality(Qt::ApplicationModal);
+    message.setAttribute(Qt::WA_QuitOnClose, false);
+    message.setTextFormat(Qt::PlainText);
+    if (yesNo)
+        message.setEscapeButton(QMessageBox::No);
+    const int answer = message.exec();
+    if (answer == QMessageBox::Yes)
+        return box::kAnswerYes;
+    if (answer == QMessageBox::No)
+        return box::kAnswerNo;
+    return box::kAnswerOkOrNone;
+}
+
+namespace {
+
+// Only web addresses are passed on, so the one argument can never be read as
+// an option by the program that receives it.
+bool isWebAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
+           !url.host().isEmpty();
+}
+
+bool startDetached(const QString& program, const QString& argument)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({argument});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+// The user's default handler for the address's scheme, as the freedesktop
+// MIME settings name it; empty when there is none.
+QString defaultHandlerFor(const QString& scheme)
+{
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return {};
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("x-scheme-handler/") + scheme});
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(500);
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+bool DesktopPlatform::openAddress(const QByteArray& address)
+{
+    const QString text = ui::fromCp936(address);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!isWebAddress(text) && url.scheme() != u"mailto")
+        return false;
+    if (defaultHandlerFor(url.scheme()).isEmpty())
+        return false;
+    return startDetached(QStringLiteral("xdg-open"), text);
+}
+
+bool DesktopPlatform::startBrowser(const QByteArray& address)
+{
+    const QString text = ui::fromCp936(address);
+    if (!isWebAddress(text))
+        return false;
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("BROWSER");
+    for (const QString& entry : fromEnvironment.split(u':', Qt::SkipEmptyParts)) {
+        // Entries that carry their own arguments or %s placeholders would need
+        // a shell to be read; only plain program names are taken.
+        if (!entry.contains(u' ') && !entry.contains(u'%'))
+            candidates << entry;
+    }
+    candidates << QStringLiteral("sensible-browser") << QStringLiteral("x-www-browser");
+    for (const QString& candidate : candidates) {
+        if (startDetached(candidate, text))
+            return true;
+    }
+    return false;
+}
+
+void DesktopPlatform::exitProcess(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+} // namespace shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+
+namespace shell {
+
+class FatalError;
+
+// Where the memory service gets its blocks; tests substitute one that counts
+// or refuses.
+class Allocator
+{
+public:
+    virtual ~Allocator() = default;
+    virtual void* allocate(std::size_t size) = 0;
+    virtual void* reallocate(void* block, std::size_t size) = 0;
+    virtual void free(void* block) = 0;
+
+    static Allocator& system();
+};
+
+// The process-wide memory service. Its only failure is exhaustion, which is
+// fatal and reported with the size that was asked for.
+class Memory
+{
+public:
+    Memory(FatalError& fatal, Allocator& allocator = Allocator::system())
+        : m_fatal(fatal), m_allocator(allocator)
+    {}
+
+    // A block of size bytes; its contents are not cleared.
+    void* obtain(std::size_t size);
+    // The block, possibly moved, keeping its contents up to the smaller size.
+    void* resize(void* block, std::size_t size);
+    // Gives the block back; null is ignored.
+    void release(void* block);
+
+private:
+    [[noreturn]] void exhausted(std::size_t size);
+
+    FatalError& m_fatal;
+    Allocator& m_allocator;
+};
+
+} // namespace shell

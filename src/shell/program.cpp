@@ -1,0 +1,231 @@
+#include "shell/program.h"
+
+#include "content/pictures.h"
+#include "content/texts.h"
+#include "ui/picture_decoder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QIcon>
+#include <QScreen>
+
+#include <cfenv>
+#include <cmath>
+
+namespace shell {
+
+Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
+                 Allocator& allocator)
+    : m_platform(platform), m_fatal(platform), m_memory(m_fatal, allocator),
+      m_pictures(m_memory, m_fatal), m_promotionAddress(LUMAQI_PROMOTION_URL)
+{
+    m_slots[WindowId::Launcher].layout = layouts.launcher;
+    m_slots[WindowId::Preview].layout = layouts.preview;
+    for (const auto& [name, function] : handlers)
+        m_handlers.emplace(name, [this, function] { function(*this); });
+    m_services.handler = [this](const char* name) { return handler(name); };
+    m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
+}
+
+Program::~Program() = default;
+
+int Program::start()
+{
+    // 1. The services. The open operation needs nothing prepared here: it
+    // starts a separate program.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    for (const auto& [id, s] : m_slots) {
+        if (!s.layout || !ui::isReadable(*s.layout, m_services.handler))
+            fatalError(content::kErrorLayoutUnreadable);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QImage icon =
+        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size());
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+    // 2. Round to nearest, every floating-point exception masked.
+    std::fesetenv(FE_DFL_ENV);
+
+    m_pictures.create();
+    m_fatal.setCleanup([this] { releaseSharedState(); });
+
+    if (!loadWindow(WindowId::Launcher, false))
+        fatalError(content::kErrorLauncherNotCreated);
+    runEventLoop();
+    return 0;
+}
+
+int Program::end()
+{
+    m_fatal.runCleanup();
+    return 0;
+}
+
+void Program::fatalError(const QByteArray& message, int code)
+{
+    m_fatal.raise(message, code);
+}
+
+double Program::remainder(double dividend, double divisor)
+{
+    if (divisor == 0)
+        fatalError(content::kErrorRemainderByZero);
+    return std::fmod(dividend, divisor);
+}
+
+Program::Slot* Program::slot(WindowId id)
+{
+    const auto it = m_slots.find(id);
+    return it == m_slots.end() ? nullptr : &it->second;
+}
+
+ui::Handler Program::handler(const char* name)
+{
+    const auto it = m_handlers.find(name ? name : "");
+    return it == m_handlers.end() ? ui::Handler() : it->second;
+}
+
+bool Program::isOpen(WindowId id) const
+{
+    const auto it = m_slots.find(id);
+    return it != m_slots.end() && it->second.window;
+}
+
+bool Program::anyWindowOpen() const
+{
+    for (const auto& [id, s] : m_slots) {
+        if (s.window)
+            return true;
+    }
+    return false;
+}
+
+QByteArray Program::unknownWindowMessage()
+{
+    return content::kErrorUnknownWindow;
+}
+
+ui::Window& Program::window(WindowId id)
+{
+    Slot* s = slot(id);
+    if (!s)
+        fatalError(unknownWindowMessage());
+    if (!s->window)
+        fatalError(content::kErrorWindowNotOpen);
+    return *s->window;
+}
+
+bool Program::loadWindow(WindowId id, bool modal)
+{
+    Slot* s = slot(id);
+    if (!s || !s->layout)
+        return false;
+    if (s->window) {
+        ui::Window& open = *s->window;
+        if (open.isMinimized())
+            open.showNormal();
+        else
+            open.activateWindow();
+        return true;
+    }
+
+    std::unique_ptr<ui::Window> built = ui::Window::build(*s->layout, m_services);
+    if (!built || !QGuiApplication::primaryScreen())
+        return false;
+    const QPointer<ui::Window> window = built.get();
+    window->setCloseHandler([this, id] { closing(id); });
+    s->window = std::move(built);
+    s->modal = modal;
+
+    window->raiseCreated();
+    if (!window) // closed by its own created event
+        return true;
+    if (modal)
+        window->setWindowModality(Qt::ApplicationModal);
+    window->showCentred();
+    if (!modal)
+        return true;
+
+    for (auto& [otherId, other] : m_slots) {
+        if (otherId == id || !other.window)
+            continue;
+        s->disabled.emplace_back(other.window.get(), other.window->isEnabled());
+        other.window->setEnabled(false);
+    }
+    QEventLoop loop;
+    s->loop = &loop;
+    m_modalStack.push_back(id);
+    if (window && !m_quitRequested)
+        loop.exec();
+    m_modalStack.pop_back();
+    if (s->loop == &loop)
+        s->loop = nullptr;
+    if (m_quitRequested)
+        QCoreApplication::quit(); // left for the main loop
+    return true;
+}
+
+void Program::closing(WindowId id)
+{
+    Slot* s = slot(id);
+    if (!s || !s->window)
+        return;
+    // Enable first: the launcher must be usable again as the preview goes.
+    std::vector<QPointer<ui::Window>> reenabled;
+    for (auto& [other, wasEnabled] : s->disabled) {
+        if (!other)
+            continue;
+        other->setEnabled(wasEnabled);
+        reenabled.push_back(other);
+    }
+    s->disabled.clear();
+
+    // Destroyed for the rest of the program at once; the widget itself goes
+    // once its close event has been handled.
+    ui::Window* window = s->window.release();
+    window->stopTimers();
+    window->hide();
+    window->deleteLater();
+
+    if (s->loop) {
+        s->loop->quit();
+        s->loop = nullptr;
+    }
+    for (const QPointer<ui::Window>& other : reenabled) {
+        if (other && other->isEnabled()) {
+            other->raise();
+            other->activateWindow();
+        }
+    }
+    if (!anyWindowOpen() && m_mainLoopStarted) {
+        m_quitRequested = true;
+        QCoreApplication::quit();
+    }
+}
+
+void Program::runEventLoop()
+{
+    m_mainLoopStarted = true;
+    if (!anyWindowOpen())
+        return;
+    QCoreApplication::exec();
+}
+
+int Program::messageBox(const QByteArray& text, int style, const QByteArray& title)
+{
+    return m_platform.messageBox(text, style,
+                                 title.isEmpty() ? content::kMessageBoxDefaultTitle : title);
+}
+
+bool Program::openLink(const QByteArray& address)
+{
+    return m_platform.openAddress(address) || m_platform.startBrowser(address);
+}
+
+void Program::releaseSharedState()
+{
+    m_pictures.release();
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/layout.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace ui {
+
+// Shows a picture decoded from its bytes, in one of three display modes.
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PictureBox(const PictureBoxSettings& settings, QWidget* parent);
+
+    // Takes a copy of the bytes and decodes them once; bytes that are not a
+    // picture leave only the background.
+    void setPicture(const unsigned char* bytes, std::size_t size);
+    const QByteArray& pictureBytes() const { return m_bytes; }
+    // The decoded picture at its own size; null when nothing is shown.
+    const QImage& picture() const { return m_image; }
+
+    DisplayMode mode() const { return m_mode; }
+    // Where the picture is drawn inside the box, in the box's pixels.
+    QRect pictureRect() const;
+    static QRect placement(DisplayMode mode, QSize box, QSize picture);
+
+Q_SIGNALS:
+    // The left button went down over the box: position and key state
+    // (1 Ctrl, 2 Shift, 4 Alt).
+    void leftButtonPressed(int x, int y, int keys);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QByteArray m_bytes;
+    QImage m_image;
+    QPixmap m_scaled; // m_image at the size it is drawn, made once per size
+    DisplayMode m_mode;
+};
+
+} // namespace ui

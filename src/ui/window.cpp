@@ -1,0 +1,228 @@
+#include "ui/window.h"
+
+#include "ui/cp936.h"
+#include "ui/frame_extents.h"
+#include "ui/hyperlink_label.h"
+#include "ui/label.h"
+#include "ui/picture_box.h"
+#include "ui/progress_bar.h"
+#include "ui/push_button.h"
+#include "ui/tabbed_container.h"
+#include "ui/timer.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ui {
+
+namespace {
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+
+QObject* makeControl(const ControlLayout& spec, QWidget* parent, const Services& services)
+{
+    return std::visit(
+        Overloaded{
+            [&](const LabelSettings& s) -> QObject* { return new Label(s, parent); },
+            [&](const ButtonSettings& s) -> QObject* { return new PushButton(s, parent); },
+            [&](const ProgressBarSettings& s) -> QObject* { return new ProgressBar(s, parent); },
+            [&](const TabbedContainerSettings& s) -> QObject* {
+                return new TabbedContainer(s, parent);
+            },
+            [&](const PictureBoxSettings& s) -> QObject* { return new PictureBox(s, parent); },
+            [&](const HyperlinkLabelSettings& s) -> QObject* {
+                return new HyperlinkLabel(s, services.openLink, parent);
+            },
+            [&](const TimerSettings&) -> QObject* { return nullptr; }, // made once all exist
+        },
+        spec.settings);
+}
+
+} // namespace
+
+Window::Window(const WindowLayout& layout) : m_layout(layout)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (layout.minimizeButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (layout.maximizeButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    setObjectName(QString::fromUtf8(layout.name));
+    setAttribute(Qt::WA_QuitOnClose, false); // the program decides when it ends
+    setFixedSize(layout.outerSize);
+    setTitle(layout.title);
+}
+
+std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services& services)
+{
+    std::unique_ptr<Window> window(new Window(layout));
+
+    // Last to first: every control is made above those made before it, so the
+    // first one listed ends up on top of its container.
+    std::map<std::string, QWidget*> containers{{"", window.get()}};
+    for (auto it = layout.controls.rbegin(); it != layout.controls.rend(); ++it) {
+        const auto found = containers.find(it->container ? it->container : "");
+        QWidget* parent = found == containers.end() ? nullptr : found->second;
+        if (!parent)
+            return nullptr;
+        QObject* object = makeControl(*it, parent, services);
+        if (!object)
+            continue;
+        auto* widget = static_cast<QWidget*>(object);
+        widget->setObjectName(QString::fromUtf8(it->name));
+        widget->setGeometry(it->geometry);
+        if (auto* tabs = qobject_cast<TabbedContainer*>(parent))
+            tabs->addToPage(widget, it->page, true);
+        else
+            widget->setVisible(true);
+        window->m_controls.emplace(it->name, widget);
+        containers.emplace(it->name, widget);
+    }
+
+    // Tab stops in increasing tab order; equal orders keep their table order.
+    std::vector<PushButton*> stops;
+    for (const ControlLayout& spec : layout.controls) {
+        if (auto* button = window->control<PushButton>(spec.name))
+            stops.push_back(button);
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const PushButton* a, const PushButton* b) {
+        return a->tabOrder() < b->tabOrder();
+    });
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+
+    for (const Binding& binding : layout.bindings) {
+        Handler handler = services.handler(binding.handler);
+        if (!handler)
+            return nullptr;
+        if (!binding.control) {
+            window->m_created = handler;
+            continue;
+        }
+        const auto found = window->m_controls.find(binding.control);
+        QObject* object = found == window->m_controls.end() ? nullptr : found->second;
+        if (auto* button = qobject_cast<PushButton*>(object))
+            connect(button, &PushButton::clicked, window.get(), [handler] { handler(); });
+        else if (auto* box = qobject_cast<PictureBox*>(object))
+            connect(box, &PictureBox::leftButtonPressed, window.get(),
+                    [handler](int, int, int) { handler(); });
+    }
+
+    // Timers start as they are made, once every control they may touch exists.
+    for (const ControlLayout& spec : layout.controls) {
+        const auto* settings = std::get_if<TimerSettings>(&spec.settings);
+        if (!settings)
+            continue;
+        auto* timer = new Timer(*settings, window.get());
+        timer->setObjectName(QString::fromUtf8(spec.name));
+        window->m_controls.emplace(spec.name, timer);
+        for (const Binding& binding : layout.bindings) {
+            if (binding.control && std::strcmp(binding.control, spec.name) == 0 &&
+                binding.event == Event::Tick) {
+                Handler handler = services.handler(binding.handler);
+                connect(timer, &Timer::tick, window.get(), [handler] { handler(); });
+            }
+        }
+    }
+    return window;
+}
+
+void Window::setTitle(const QByteArray& title)
+{
+    m_title = title;
+    setWindowTitle(fromCp936(title));
+}
+
+void Window::raiseCreated()
+{
+    if (m_created)
+        m_created();
+}
+
+QPoint Window::centredPosition() const
+{
+    const QScreen* where = screen();
+    const QRect area = where ? where->geometry() : QRect();
+    const QSize outer = m_layout.outerSize;
+    return {area.x() + (area.width() - outer.width()) / 2,
+            area.y() + (area.height() - outer.height()) / 2};
+}
+
+void Window::showCentred()
+{
+    const QSize outer = m_layout.outerSize;
+    // Ask the window manager for the frame it will add, now that the native
+    // window exists with its final flags and fixed size.
+    winId();
+    const QMargins frame = requestFrameExtents(*this, 200).value_or(QMargins());
+    setFixedSize(outer.shrunkBy(frame));
+    move(centredPosition());
+    m_frameCorrections = 0;
+    show();
+}
+
+void Window::fitFrame()
+{
+    if (!isVisible() || m_frameCorrections >= 3)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QSize wanted = m_layout.outerSize.shrunkBy(margins);
+    if (wanted == size())
+        return;
+    ++m_frameCorrections;
+    setFixedSize(wanted);
+    move(centredPosition());
+}
+
+bool Window::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+        event->type() == QEvent::Show)
+        fitFrame();
+    return result;
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // A disabled window, one under a modal window, cannot be closed.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_closeHandler)
+        m_closeHandler();
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_layout.escCloses) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Window::stopTimers()
+{
+    for (auto& [name, object] : m_controls) {
+        if (auto* timer = qobject_cast<Timer*>(object))
+            timer->stop();
+    }
+}
+
+} // namespace ui

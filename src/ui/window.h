@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/layout.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Timer;
+
+// A top-level window built from its layout, with its controls found by name.
+class Window : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Creates the window hidden with every control of the layout, starts its
+    // timers and binds its events. Null when the window cannot be created.
+    static std::unique_ptr<Window> build(const WindowLayout& layout, const Services& services);
+
+    const WindowLayout& layout() const { return m_layout; }
+
+    QByteArray title() const { return m_title; }
+    void setTitle(const QByteArray& title);
+
+    // The control of that name and kind, or null.
+    template <class T> T* control(const char* name) const
+    {
+        const auto it = m_controls.find(name);
+        return it == m_controls.end() ? nullptr : qobject_cast<T*>(it->second);
+    }
+
+    // Runs the handler bound to the created event, if any.
+    void raiseCreated();
+
+    // Shows the window centred on its screen with exactly its layout's outer
+    // size, frame and title bar included.
+    void showCentred();
+    // Where the frame's top-left corner goes when centred.
+    QPoint centredPosition() const;
+
+    void stopTimers();
+
+    // Called when a close request has been granted, before anything is torn down.
+    void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    explicit Window(const WindowLayout& layout);
+    void fitFrame();
+
+    const WindowLayout& m_layout;
+    QByteArray m_title;
+    std::map<std::string, QObject*> m_controls;
+    Handler m_created;
+    std::function<void()> m_closeHandler;
+    int m_frameCorrections = 0; // bounded, so a window manager that disagrees cannot loop us
+};
+
+} // namespace ui
