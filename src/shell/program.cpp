@@ -32,6 +32,13 @@ Program::~Program() = default;
 
 int Program::start()
 {
+    prepare();
+    runEventLoop();
+    return 0;
+}
+
+void Program::prepare()
+{
     // 1. The services. The open operation needs nothing prepared here: it
     // starts a separate program.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -52,8 +59,6 @@ int Program::start()
 
     if (!loadWindow(WindowId::Launcher, false))
         fatalError(content::kErrorLauncherNotCreated);
-    runEventLoop();
-    return 0;
 }
 
 int Program::end()

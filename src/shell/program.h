@@ -51,6 +51,9 @@ public:
 
     // Starts the program and runs it until the launcher has been closed; 0.
     int start();
+    // Everything start() does before the main loop: services, the empty
+    // picture list, the clean-up slot and the launcher window.
+    void prepare();
     // The end of the program after start() returned: the clean-up routine
     // once, then the process's exit code.
     int end();
