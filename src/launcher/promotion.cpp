@@ -6,12 +6,17 @@
 
 namespace launcher {
 
-void launchPromotionNotice(shell::Program& program)
+Notice noticeFor(double now, const QByteArray& thresholdText)
 {
     namespace dt = shell::date_time;
-    const double now = dt::comparable(dt::fromDateTime(program.platform().localNow()));
-    const double threshold = dt::comparable(dt::fromText(content::kNoticeThreshold));
-    if (now < threshold) {
+    const double threshold = dt::comparable(dt::fromText(thresholdText));
+    return dt::comparable(now) < threshold ? Notice::Question : Notice::Information;
+}
+
+void launchPromotionNotice(shell::Program& program)
+{
+    const double now = shell::date_time::fromDateTime(program.platform().localNow());
+    if (noticeFor(now, content::kNoticeThreshold) == Notice::Question) {
         const int answer = program.messageBox(content::kNoticeQuestion,
                                               shell::box::kYesNo | shell::box::kIconQuestion);
         if (answer == shell::box::kAnswerYes)

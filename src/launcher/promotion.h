@@ -1,10 +1,22 @@
 #pragma once
 
+#include <QByteArray>
+
 namespace shell {
 class Program;
 }
 
 namespace launcher {
+
+enum class Notice
+{
+    Question,
+    Information
+};
+
+// Which notice a moment gets against a threshold date text: the question
+// strictly before it, the information from it on.
+Notice noticeFor(double now, const QByteArray& thresholdText);
 
 // Before the launcher is first shown: a question before the notice date (the
 // page opens on Yes), an announcement from that date on (the page opens once

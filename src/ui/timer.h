@@ -19,6 +19,8 @@ public:
     int interval() const { return m_interval; }
     void setInterval(int value);
     bool isRunning() const { return m_timer.isActive(); }
+    // Milliseconds until the next tick; -1 when stopped.
+    int remainingTime() const { return m_timer.remainingTime(); }
     void stop();
 
 Q_SIGNALS:

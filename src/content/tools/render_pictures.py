@@ -534,7 +534,9 @@ def portrait(c, box, look, colours, radius=12, ring=WHITE, shadow=0.2):
     frame = Canvas(w, h)
     frame.gradient((0, 0, w, h), colours)
     frame.glow((w * 0.3, h * 0.3), w * 0.6, WHITE, 0.35)
-    frame.paste_layer(draw_person(look, w * 0.9, h * 0.94), (w * 0.05, h * 0.06))
+    # close up: the shoulders may leave the frame at the sides, the head stays clear of the top
+    u = min(h * (1.0 if look.child else 0.96), w * 1.2)
+    frame.paste_layer(draw_person(look, u, h), ((w - u) / 2, 0))
     if shadow:
         c.shadow(box, radius, blur=5, opacity=shadow)
     if ring:
@@ -616,8 +618,8 @@ def product_box(c, x, y, w, h, depth, colour, series, grade="小学版"):
     cx_, cy_ = x + w * 0.72, y + h * 0.82
     c.ellipse((cx_ - r, cy_ - r, cx_ + r, cy_ + r), ORANGE)
     c.text((cx_, cy_), grade[:2], r * 0.8, WHITE, "bold", anchor="mm")
-    c.text((x + w * 0.1, y + h * 0.8), "全套", w * 0.1, alpha(WHITE, 220), "bold", anchor="lm")
-    c.text((x + w * 0.1, y + h * 0.9), "视频+教材", w * 0.07, alpha(WHITE, 200), anchor="lm")
+    c.text((x + w * 0.1, y + h * 0.82), "全套", max(11, w * 0.13), alpha(WHITE, 230), "bold",
+           anchor="lm")
 
 
 def disc(c, centre, r):
@@ -749,13 +751,13 @@ def banner(width, height):
                max_width=box[2] - tx - 10)
 
     # the course set at the lower right
-    bx = W * 0.69
+    bx = W * 0.672
     by = H * 0.6
-    bw, bh = W * 0.085, H * 0.24
-    disc(c, (bx + bw * 3.15, by + bh * 0.62), bh * 0.36)
+    bw, bh = W * 0.083, H * 0.24
     for k, (colour, series) in enumerate([(RED, "阅读篇"), (GREEN, "计算篇"),
                                           (PURPLE, "记忆篇")]):
-        product_box(c, bx + k * bw * 0.86, by + k * 8, bw, bh, bw * 0.22, colour, series)
+        product_box(c, bx + k * bw * 1.02, by + k * 8, bw, bh, bw * 0.22, colour, series)
+    disc(c, (W * 0.958, by + bh * 0.98), bh * 0.26)
     burst(c, (W - 62, by - 28), 44, [("限时", 13), ("5折", 30), ("特惠", 13)])
 
     # bottom line
@@ -888,21 +890,22 @@ def laptop_scene(w, h):
     for i, colour in enumerate([RED, BLUE, YELLOW, GREEN, PURPLE, ORANGE, BLUE, RED]):
         bx = 156 + i * 12
         c.rect((bx, 24 + (i % 3) * 4, bx + 10, 58), colour, 1)
+    # two behind the laptop, two at its sides, all seated at the table
     kids = [
-        (Look(skin=(250, 220, 196), hair=(36, 26, 22), style="pigtails", shirt=(250, 130, 160),
-              child=True, mouth="open", bow=(255, 80, 120)), (-6, 120, 118, 150)),
-        (Look(skin=(240, 204, 172), hair=(30, 24, 22), style="spiky", shirt=(60, 170, 230),
-              child=True, mouth="open", stripes=WHITE), (156, 118, 118, 150)),
         (Look(skin=(246, 212, 184), hair=(56, 38, 30), style="bob", shirt=(255, 200, 60),
-              child=True, mouth="open"), (42, 140, 112, 142)),
+              child=True, mouth="open"), (30, 70, 120, 170)),
         (Look(skin=(236, 198, 164), hair=(24, 22, 26), style="short", shirt=(90, 190, 120),
-              child=True, collar="shirt", glasses=True), (122, 144, 108, 138)),
+              child=True, collar="shirt", glasses=True), (122, 76, 116, 164)),
+        (Look(skin=(250, 220, 196), hair=(36, 26, 22), style="pigtails", shirt=(250, 130, 160),
+              child=True, mouth="open", bow=(255, 80, 120)), (-22, 146, 124, 156)),
+        (Look(skin=(240, 204, 172), hair=(30, 24, 22), style="spiky", shirt=(60, 170, 230),
+              child=True, mouth="open", stripes=WHITE), (164, 150, 124, 152)),
     ]
     for look, (x, y, fw, fh) in kids:
         c.paste_layer(draw_person(look, fw, fh), (x, y))
-    c.gradient((0, h - 84, w, h), [(214, 150, 96), (176, 112, 66)])
-    c.rect((0, h - 84, w, h - 80), (236, 180, 126))
-    lx0, lx1, ly0, ly1 = w / 2 - 66, w / 2 + 66, h - 176, h - 88
+    c.gradient((0, h - 64, w, h), [(214, 150, 96), (176, 112, 66)])
+    c.rect((0, h - 64, w, h - 60), (236, 180, 126))
+    lx0, lx1, ly0, ly1 = w / 2 - 56, w / 2 + 56, h - 140, h - 68
     c.shadow((lx0, ly1 - 6, lx1, ly1 + 10), blur=5, opacity=0.35, ellipse=True)
     c.gradient((lx0, ly0, lx1, ly1), [(236, 238, 244), (196, 200, 212)], 6)
     c.rect((lx0, ly0, lx1, ly1), None, 6, (170, 174, 188), 1)
@@ -1041,16 +1044,16 @@ def slide_3():
 TECHNIQUES = [
     ("读", [(255, 160, 70), (232, 80, 30)], "整体感知速读法",
      "先用眼睛快速扫描全文，抓住标题、关键词和每段的中心句，再带着问题细读。孩子的视野从一个字"
-     "扩大到一整行，阅读速度和理解能力一起提高。", "每天练习15分钟"),
+     "扩大到一整行，阅读速度和理解能力一起提高，做阅读题也更有把握。", "每天练习15分钟"),
     ("写", [(90, 170, 255), (30, 96, 216)], "手脑协同书写法",
      "通过控笔、描红和节奏训练，让手指、手腕和大脑配合默契。先写好基本笔画，再练连贯书写，"
-     "字迹工整美观，一页作业的时间缩短一半。", "握笔姿势一次纠正"),
+     "字迹工整美观，一页作业的时间缩短一半，卷面分再也不丢。", "握笔姿势一次纠正"),
     ("算", [(80, 205, 120), (20, 146, 78)], "图像速算法",
      "把数字变成脑海中的算珠和图形，加减乘除都能在心里完成。从一位数口算开始循序渐进，"
-     "一个月后两位数乘法也能脱口而出。", "口算正确率98%"),
+     "一个月后两位数乘法也能脱口而出，计算题又快又准。", "口算正确率98%"),
     ("记", [(186, 128, 255), (116, 58, 206)], "联想记忆法",
      "把要记的内容编成生动的画面和小故事，让左右脑一起工作。背古诗、记单词、记公式不再死记"
-     "硬背，一遍记住，长久不忘。", "单词一天记100个"),
+     "硬背，一遍记住，长久不忘，复习起来轻松愉快。", "单词一天记100个"),
 ]
 
 
@@ -1082,7 +1085,7 @@ def slide_4():
         c.text((cx, 136), name, 19, darker(colours[-1], 0.15), "bold", anchor="mm",
                max_width=pw - 20)
         c.rect((cx - 18, 151, cx + 18, 154), colours[0], 1.5)
-        c.paragraph((x + 16, 166, x + pw - 14, H - 64), text, 13.5, INK, leading=1.66)
+        c.paragraph((x + 16, 166, x + pw - 14, H - 64), text, 14.5, INK, leading=1.66)
         tip_box = (x + 16, H - 56, x + pw - 16, H - 30)
         c.rect(tip_box, lighter(colours[0], 0.82), 13)
         star(c, (x + 32, H - 43), 6, colours[-1])
@@ -1113,14 +1116,21 @@ def slide_5():
     box = (250, 96, W - 30, H - 22)
     c.panel(box, WHITE, 12, border=(218, 228, 246), shadow=0.1)
     quote_mark(c, (266, 78), 70, (200, 220, 250))
-    y = c.paragraph((300, 116, W - 54, 240),
+    y = c.paragraph((300, 112, W - 54, 200),
                     "我教了二十年小学数学，见过很多学习方法，Lumaqi学习法是让我最惊喜的一种。班里有十几个"
                     "孩子暑假参加了训练，开学后我明显感觉到，他们做口算题的速度快了一倍多，课堂上反应也"
-                    "特别快，举手回答问题的次数越来越多。", 15, INK, leading=1.7)
-    c.paragraph((300, y + 12, W - 54, H - 34),
+                    "特别快，举手回答问题的次数越来越多。", 16, INK, leading=1.7)
+    c.paragraph((300, y + 10, W - 54, H - 80),
                 "更难得的是孩子们的学习兴趣提高了。以前写作业要磨蹭到晚上九点，现在一个小时就能"
                 "高质量完成，剩下的时间可以阅读、运动。家长们都说，孩子学习变主动了，真正做到了事半功倍。",
-                15, INK, leading=1.7)
+                16, INK, leading=1.7)
+    for i, (figure, label, colour) in enumerate([("快1倍", "口算速度", ORANGE),
+                                                  ("少一半", "作业时间", GREEN),
+                                                  ("多3倍", "课堂举手", BLUE)]):
+        x = 300 + i * 200
+        c.rect((x, H - 70, x + 184, H - 36), lighter(colour, 0.86), 17)
+        c.text((x + 18, H - 53), label, 14, GREY, anchor="lm")
+        c.text((x + 170, H - 53), figure, 19, darker(colour, 0.1), "bold", anchor="rm")
     return c.finish()
 
 
@@ -1132,22 +1142,22 @@ PUPILS = [
                             shirt=(250, 130, 160), child=True, mouth="open", bow=(255, 90, 130)),
      "读一篇课文要10分钟", "2分钟读完还能复述",
      "以前我读书总是一个字一个字地念，读到后面就忘了前面。现在我一眼能看一整行，"
-     "老师提问我总是第一个举手。"),
+     "老师提问我总是第一个举手。寒假我还要接着练，争取一周读完一本书！", 45),
     ("刘浩然", "五年级", Look(skin=(240, 204, 172), hair=(28, 24, 22), style="spiky",
                             shirt=(60, 150, 230), child=True, mouth="open", stripes=WHITE),
      "口算题总是错一大片", "100道题8分钟全对",
      "我以前最怕计算题，又慢又粗心。学了图像速算法，两位数乘法在心里就能算出来，"
-     "这次期末数学考了98分！"),
+     "这次期末数学考了98分！爸爸奖励了我一套科学实验玩具。", 60),
     ("陈思雨", "四年级", Look(skin=(246, 212, 184), hair=(56, 38, 30), style="long",
                             shirt=(160, 110, 220), child=True, collar="shirt"),
      "一天记不住10个单词", "一天轻松记住100个",
      "以前背单词背到哭，第二天又忘了。用联想记忆法，每个单词都变成一幅有趣的画，"
-     "现在我当上了英语课代表。"),
+     "现在我当上了英语课代表，还能给同学讲怎么记单词。", 38),
     ("赵一鸣", "二年级", Look(skin=(236, 198, 164), hair=(24, 22, 26), style="short",
                             shirt=(80, 185, 110), child=True, collar="shirt", glasses=True),
      "作业写到晚上十点", "一个小时就能写完",
      "以前妈妈总催我写作业，我也着急，就是写不快。现在字写得又快又好看，写完作业"
-     "还能下楼踢球、看课外书。"),
+     "还能下楼踢球、看课外书，妈妈再也不用催我了。", 52),
 ]
 
 
@@ -1160,7 +1170,7 @@ def slide_6():
         c.rect((W / 2 + side * 70 - 40, 29, W / 2 + side * 70 + 40, 31), (240, 150, 90))
         star(c, (W / 2 + side * 122, 30), 6, ORANGE)
     cw, ch = 441, 258
-    for i, (name, grade, look, before, now, text) in enumerate(PUPILS):
+    for i, (name, grade, look, before, now, text, days) in enumerate(PUPILS):
         x = 16 + (i % 2) * (cw + 16)
         y = 60 + (i // 2) * (ch + 14)
         c.panel((x, y, x + cw, y + ch), WHITE, 14, shadow=0.16)
@@ -1178,7 +1188,11 @@ def slide_6():
         c.text((x + 69, y + 222), name, 15, INK, "bold", anchor="mm")
         c.text((x + 69, y + 242), grade, 12, GREY, anchor="mm")
         quote_mark(c, (x + 136, y + 62), 40, (255, 200, 150))
-        c.paragraph((x + 142, y + 98, x + cw - 16, y + ch - 12), text, 14, INK, leading=1.7)
+        c.paragraph((x + 142, y + 96, x + cw - 16, y + ch - 44), text, 15, INK, leading=1.7)
+        c.rect((x + 142, y + ch - 38, x + 262, y + ch - 14), (255, 240, 226), 12)
+        c.text((x + 202, y + ch - 26), f"已坚持训练{days}天", 12.5, (210, 90, 30), "bold",
+               anchor="mm", max_width=112)
+        stars_row(c, x + cw - 100, y + ch - 33, 5, 14)
     return c.finish()
 
 
@@ -1193,11 +1207,11 @@ PARENTS = [
     ("黄先生", "孩子读五年级 · 广州", Look(skin=(236, 196, 160), hair=(26, 24, 26), style="short",
                                      shirt=(70, 110, 170), collar="shirt"),
      "抱着试试看的心态订了一套，没想到效果这么明显。女儿的阅读速度提高了好几倍，一个月读完"
-     "六本课外书，语文成绩从80分提高到了95分。"),
+     "六本课外书，语文成绩从80分提高到了95分。现在她每天晚上都主动捧着书读，这是我们以前想都不敢想的。"),
     ("周女士", "孩子读一年级 · 成都", Look(skin=(246, 210, 182), hair=(60, 40, 30), style="bun",
                                      shirt=(90, 170, 140), collar="round", mouth="open"),
      "儿子刚上小学，注意力不集中，算数总是掰手指。跟着视频每天练二十分钟，现在20以内加减法"
-     "张口就来，还爱上了学习，每天主动要求练习。"),
+     "张口就来，还爱上了学习，每天主动要求练习。老师说他上课发言特别积极，真是选对了方法！"),
 ]
 
 DELIVERIES = [
@@ -1257,28 +1271,42 @@ def slide_7():
 # --- the icon -------------------------------------------------------------------------------
 
 
-def book_layer(size, box, cover, spine_left):
+def book_layer(size, box, cover, spine_left, ribbon_colour=None):
     """One closed book seen from its long side, on a transparent layer."""
     layer = Image.new("RGBA", size, (0, 0, 0, 0))
     d = ImageDraw.Draw(layer)
     x0, y0, x1, y1 = box
     h = y1 - y0
     board = h * 0.2
-    r = h * 0.3
-    d.rounded_rectangle(box, radius=r, fill=cover)
-    px0, px1 = (x0 + h * 0.45, x1 - h * 0.06) if spine_left else (x0 + h * 0.06, x1 - h * 0.45)
-    d.rectangle((px0, y0 + board, px1, y1 - board), fill=(252, 248, 234))
-    for k in range(1, 4):
-        ly = y0 + board + (h - 2 * board) * k / 4
-        d.line((px0, ly, px1, ly), fill=(222, 212, 186), width=max(1, round(h * 0.04)))
-    d.rounded_rectangle((x0 + r * 0.6, y0 + board * 0.25, x1 - r * 0.6, y0 + board * 0.7), radius=board * 0.2, fill=lighter(cover, 0.35))
-    d.rectangle((x0 + r * 0.6, y1 - board * 0.6, x1 - r * 0.6, y1 - board * 0.3),
+    spine = h * 0.42
+    # the boards reach a little past the pages at the open end
+    if spine_left:
+        d.rounded_rectangle((x0, y0, x0 + spine * 2, y1), radius=h * 0.38, fill=cover)
+        pages = (x0 + spine, y0 + board, x1 - h * 0.08, y1 - board)
+    else:
+        d.rounded_rectangle((x1 - spine * 2, y0, x1, y1), radius=h * 0.38, fill=cover)
+        pages = (x0 + h * 0.08, y0 + board, x1 - spine, y1 - board)
+    d.rounded_rectangle((x0, y0, x1, y0 + board), radius=board * 0.5, fill=cover)
+    d.rounded_rectangle((x0, y1 - board, x1, y1), radius=board * 0.5, fill=cover)
+    d.rectangle(pages, fill=(252, 248, 234))
+    for k in range(1, 5):
+        ly = pages[1] + (pages[3] - pages[1]) * k / 5
+        d.line((pages[0], ly, pages[2], ly), fill=(224, 214, 188), width=max(1, round(h * 0.035)))
+    d.rectangle((pages[0], pages[1], pages[2], pages[1] + h * 0.05), fill=(214, 204, 178))
+    d.rounded_rectangle((x0 + h * 0.2, y0 + board * 0.2, x1 - h * 0.2, y0 + board * 0.6),
+                        radius=board * 0.2, fill=lighter(cover, 0.4))
+    d.rectangle((x0 + h * 0.2, y1 - board * 0.55, x1 - h * 0.2, y1 - board * 0.25),
                 fill=darker(cover, 0.25))
-    spine_x = x0 + h * 0.18 if spine_left else x1 - h * 0.18
+    spine_x = x0 + h * 0.2 if spine_left else x1 - h * 0.2
     for k in (-1, 1):
         sx = spine_x + k * h * 0.08
-        d.line((sx, y0 + board, sx, y1 - board), fill=lighter(cover, 0.3),
+        d.line((sx, y0 + board * 1.2, sx, y1 - board * 1.2), fill=lighter(cover, 0.35),
                width=max(1, round(h * 0.05)))
+    if ribbon_colour:
+        rx = pages[0] + h * 0.5
+        d.polygon([(rx, pages[3] - h * 0.1), (rx + h * 0.22, pages[3] - h * 0.1),
+                   (rx + h * 0.22, y1 + h * 0.45), (rx + h * 0.11, y1 + h * 0.33),
+                   (rx, y1 + h * 0.45)], fill=ribbon_colour)
     return layer
 
 
@@ -1290,11 +1318,10 @@ def default_icon():
     ImageDraw.Draw(sh).ellipse((12 * k, 92 * k, 116 * k, 106 * k), fill=110)
     sh = sh.filter(ImageFilter.GaussianBlur(4 * k))
     img.paste((10, 30, 40, 255), (0, 0, big, big), sh)
-    green = book_layer((big, big), (10 * k, 66 * k, 118 * k, 98 * k), (46, 168, 84), True)
-    img.alpha_composite(green)
-    blue = book_layer((big, big), (18 * k, 34 * k, 110 * k, 66 * k), (40, 110, 220), False)
-    blue = blue.rotate(4, Image.BICUBIC, center=(64 * k, 66 * k))
-    img.alpha_composite(blue)
+    img.alpha_composite(book_layer((big, big), (8 * k, 64 * k, 120 * k, 98 * k),
+                                   (46, 168, 84), True))
+    img.alpha_composite(book_layer((big, big), (16 * k, 32 * k, 112 * k, 65 * k),
+                                   (40, 110, 220), False, (232, 56, 60)))
     return img.resize((128, 128), Image.BOX)
 
 

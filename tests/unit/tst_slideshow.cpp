@@ -1,0 +1,241 @@
+#include "support/program_fixture.h"
+
+#include "content/pictures.h"
+#include "content/texts.h"
+#include "preview/slideshow.h"
+#include "ui/cp936.h"
+#include "ui/hyperlink_label.h"
+#include "ui/picture_box.h"
+#include "ui/picture_decoder.h"
+#include "ui/push_button.h"
+#include "ui/timer.h"
+
+#include <QTest>
+
+#include <array>
+#include <cstring>
+
+using shell::WindowId;
+
+namespace {
+
+const std::array<const content::Picture*, 7> kSlides{
+    &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
+    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
+
+QImage decoded(const content::Picture& picture)
+{
+    return ui::decodePicture(picture.bytes(), picture.size());
+}
+
+struct Slideshow
+{
+    ProgramFixture f;
+
+    Slideshow() { f.program->prepare(); }
+
+    ui::PictureBox& box() { return f.control<ui::PictureBox>(WindowId::Preview, "图片框1"); }
+    ui::PushButton& play() { return f.control<ui::PushButton>(WindowId::Preview, "按钮_播放"); }
+    ui::Timer& timer() { return f.control<ui::Timer>(WindowId::Preview, "时钟_播放图片"); }
+    void tick() { preview::showNextSlide(*f.program); }
+    void click() { QTest::mouseClick(&play(), Qt::LeftButton); }
+
+    // Opens the preview, runs `inside` while it is up, then closes it.
+    void whileOpen(std::function<void()> inside)
+    {
+        bool ran = false;
+        whenEventLoopRuns([&] {
+            inside();
+            ran = true;
+            f.preview().close();
+        });
+        f.program->loadWindow(WindowId::Preview, true);
+        QVERIFY(ran);
+    }
+
+    // The slide on show, found by comparing decoded pixels; 0 when none matches.
+    int shownSlide()
+    {
+        const QImage shown = box().picture();
+        for (std::size_t i = 0; i < kSlides.size(); ++i) {
+            if (shown == decoded(*kSlides[i]))
+                return int(i) + 1;
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+class SlideshowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstTenTicksOfTheFirstOpening()
+    {
+        Slideshow s;
+        QList<int> seen;
+        s.whileOpen([&] {
+            seen << s.shownSlide();
+            for (int i = 0; i < 10; ++i) {
+                s.tick();
+                seen << s.shownSlide();
+            }
+        });
+        QCOMPARE(seen, (QList<int>{4, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3}));
+        QCOMPARE(s.f.program->slideCounter(), 3);
+    }
+
+    void everyOpeningAppendsCopiesOfTheSevenSlides()
+    {
+        Slideshow s;
+        for (int opening = 1; opening <= 3; ++opening) {
+            s.whileOpen([] {});
+            shell::PictureList& list = s.f.program->pictures();
+            QCOMPARE(list.count(), 7 * opening);
+            for (int n = 1; n <= list.count(); ++n) {
+                const content::Picture& original = *kSlides[(n - 1) % 7];
+                const shell::PictureList::Entry entry = list.entry(n);
+                QCOMPARE(entry.size, original.size());
+                QVERIFY(entry.bytes != original.bytes()); // a copy, not the constant
+                QVERIFY(std::memcmp(entry.bytes, original.bytes(), entry.size) == 0);
+            }
+        }
+        // 21 entry blocks and the list block; each freed exactly once at the end.
+        QCOMPARE(s.f.allocator.live.size(), std::size_t(22));
+        s.f.program->end();
+        QVERIFY(s.f.allocator.live.empty());
+        QCOMPARE(s.f.allocator.frees, 22);
+        QCOMPARE(s.f.allocator.doubleFrees, 0);
+    }
+
+    void titleFollowsTheLauncher_data()
+    {
+        QTest::addColumn<QByteArray>("launcherTitle");
+        QTest::addColumn<QString>("previewTitle");
+        QTest::newRow("layout title") << QByteArray(content::kLauncherTitle)
+                                      << QStringLiteral("Lumaqi高效学习法 官方最新版3.9 预览窗口");
+        QTest::newRow("empty joins as nothing") << QByteArray() << QStringLiteral(" 预览窗口");
+    }
+    void titleFollowsTheLauncher()
+    {
+        QFETCH(QByteArray, launcherTitle);
+        QFETCH(QString, previewTitle);
+        Slideshow s;
+        s.f.launcher().setTitle(launcherTitle);
+        QString shownWhenVisible;
+        s.whileOpen([&] { shownWhenVisible = s.f.preview().windowTitle(); });
+        QCOMPARE(shownWhenVisible, previewTitle);
+    }
+
+    void pauseThenContinue()
+    {
+        Slideshow s;
+        s.whileOpen([&] {
+            s.tick(); // SLIDE_1
+            s.click();
+            QCOMPARE(s.play().caption(), QByteArray(content::kContinueCaption));
+            QCOMPARE(s.timer().interval(), 0);
+            QVERIFY(!s.timer().isRunning());
+            QCOMPARE(s.shownSlide(), 1);
+
+            QTest::qWait(50);
+            s.click();
+            QCOMPARE(s.shownSlide(), 2); // at once
+            QCOMPARE(s.play().caption(), QByteArray(content::kPauseCaption));
+            QCOMPARE(s.timer().interval(), 10000);
+            QVERIFY(s.timer().isRunning());
+        });
+    }
+
+    // Continuing starts a new ten-second period from the click.
+    void continueRestartsThePeriod()
+    {
+        Slideshow s;
+        s.whileOpen([&] {
+            QTest::qWait(300);
+            s.click();
+            s.click();
+            const int remaining = s.timer().remainingTime();
+            QVERIFY2(remaining > 9900, qPrintable(QString::number(remaining)));
+        });
+    }
+
+    void clickBeforeTheFirstTickPausesThenShowsEntryOne()
+    {
+        Slideshow s;
+        s.whileOpen([&] {
+            s.click();
+            QCOMPARE(s.shownSlide(), 4);
+            s.click();
+            QCOMPARE(s.shownSlide(), 1);
+            QCOMPARE(s.f.program->slideCounter(), 1);
+        });
+    }
+
+    void anyOtherCaptionMakesAClickDoNothing()
+    {
+        Slideshow s;
+        s.whileOpen([&] {
+            s.play().setCaption("x");
+            s.click();
+            QCOMPARE(s.play().caption(), QByteArray("x"));
+            QCOMPARE(s.timer().interval(), 10000);
+            QCOMPARE(s.shownSlide(), 4);
+        });
+    }
+
+    void reopeningContinuesTheRotation()
+    {
+        Slideshow s;
+        s.whileOpen([&] {
+            for (int i = 0; i < 3; ++i)
+                s.tick();
+            QCOMPARE(s.shownSlide(), 3);
+        });
+        int layoutPicture = 0, firstTick = 0;
+        s.whileOpen([&] {
+            layoutPicture = s.shownSlide();
+            s.tick();
+            firstTick = s.shownSlide();
+        });
+        QCOMPARE(s.f.program->pictures().count(), 14);
+        QCOMPARE(layoutPicture, 4);
+        QCOMPARE(firstTick, 4);
+        QCOMPARE(s.f.program->slideCounter(), 4);
+    }
+
+    void closedWhilePausedReopensPlaying()
+    {
+        Slideshow s;
+        s.whileOpen([&] { s.click(); });
+        QByteArray caption;
+        int interval = -1;
+        bool running = false;
+        s.whileOpen([&] {
+            caption = s.play().caption();
+            interval = s.timer().interval();
+            running = s.timer().isRunning();
+        });
+        QCOMPARE(caption, QByteArray(content::kPauseCaption));
+        QCOMPARE(interval, 10000);
+        QVERIFY(running);
+    }
+
+    void hyperlinkPointsAtThePromotionPage()
+    {
+        Slideshow s;
+        s.f.platform.opened.clear();
+        s.whileOpen([&] {
+            auto& link = s.f.control<ui::HyperlinkLabel>(WindowId::Preview, "超级链接框1");
+            QCOMPARE(link.linkTarget(), QByteArray(LUMAQI_PROMOTION_URL));
+            QTest::mousePress(&link, Qt::LeftButton, {}, QPoint(30, 10));
+            QVERIFY(link.isVisited());
+        });
+        QCOMPARE(s.f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
+    }
+};
+
+QTEST_MAIN(SlideshowTest)
+#include "tst_slideshow.moc"
