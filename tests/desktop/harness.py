@@ -1,0 +1,550 @@
+#!/usr/bin/python3
+"""Runs the built program on a private X server, the way a person would.
+
+A Desktop owns one Xvfb with openbox on it, a private home with its own XDG
+folders, and a default web browser that only writes down the addresses it is
+asked to open. Everything it starts is stopped again when it is left, also
+after a failure, including what the program started on its own (xdg-open and
+the browser), which is found through a marker in the environment.
+"""
+
+import os
+import re
+import secrets
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops, ImageStat
+
+LAUNCHER_TITLE = "Lumaqi高效学习法 官方最新版3.9"
+PREVIEW_TITLE = LAUNCHER_TITLE + " 预览窗口"
+NOTICE_TITLE = "信息："
+DEFAULT_PROMOTION_ADDRESS = "https://www.example.com/xuexi/?soft"
+
+SCREEN_SIZE = (1280, 1024)
+MARKER_VARIABLE = "LUMAQI_DESKTOP_RUN"
+RECORDER_DESKTOP_FILE = "lumaqi-recorder.desktop"
+
+# Variables that would steer xdg-open away from its generic path, or let the
+# child reach a session other than the one made here.
+_FOREIGN_VARIABLES = (
+    "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "DESKTOP",
+    "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+    "LXQT_SESSION_CONFIG", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
+    "XDG_SESSION_TYPE", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_STATE_HOME",
+    "BROWSER", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
+    "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI",
+    "SESSION_MANAGER", "XAUTHORITY", "DISPLAY",
+)
+
+
+class HarnessError(AssertionError):
+    """Something the desktop did not do in time, or did wrongly."""
+
+
+def wait_until(condition, timeout, what, interval=0.05):
+    """Polls condition until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def mean_abs_error(a, b):
+    """Mean absolute difference of two same-sized RGB images, over all channels."""
+    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3.0
+
+
+def tile_errors(actual, expected, tile=16):
+    """Yields (x, y, error) for each tile of two same-sized images."""
+    if actual.size != expected.size:
+        raise ValueError(f"sizes differ: {actual.size} and {expected.size}")
+    width, height = actual.size
+    for y in range(0, height, tile):
+        for x in range(0, width, tile):
+            box = (x, y, min(x + tile, width), min(y + tile, height))
+            yield x, y, mean_abs_error(actual.crop(box), expected.crop(box))
+
+
+class Program:
+    """One started process of the program."""
+
+    def __init__(self, process, exec_time, log_path):
+        self.process = process
+        self.exec_time = exec_time
+        self.log_path = log_path
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program did not exit within {timeout:.1f} s") from None
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+
+class Desktop:
+    """A private X session: use as a context manager."""
+
+    def __init__(self, width=SCREEN_SIZE[0], height=SCREEN_SIZE[1], keep_files=False):
+        self.size = (width, height)
+        self.keep_files = keep_files
+        self.folder = None
+        self.display = None
+        self.env = None
+        self.marker = secrets.token_hex(12)
+        self._xvfb = None
+        self._wm = None
+        self._programs = []
+        self._tool_env = None
+
+    # --- lifetime ---------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        self.folder = tempfile.mkdtemp(prefix="lumaqi-desktop-")
+        self._make_folders()
+        self._start_xvfb()
+        self._make_environment()
+        self._start_window_manager()
+        self._install_recorder()
+
+    def stop(self):
+        for program in self._programs:
+            _end_group(program.process)
+        self._programs.clear()
+        # Whatever the program started on its own (xdg-open, the recorder)
+        # carries the marker; nothing else on the machine does.
+        self._end_marked_processes(spare={p.pid for p in (self._wm, self._xvfb) if p})
+        for process in (self._wm, self._xvfb):
+            if process is not None:
+                _end_group(process)
+        self._wm = self._xvfb = None
+        self._end_marked_processes()
+        if self.folder and not self.keep_files:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def _make_folders(self):
+        f = self.folder
+        self.home = os.path.join(f, "home")
+        self.config_home = os.path.join(f, "config")
+        self.data_home = os.path.join(f, "data")
+        self.cache_home = os.path.join(f, "cache")
+        self.state_home = os.path.join(f, "state")
+        self.runtime_dir = os.path.join(f, "runtime")
+        self.bin_dir = os.path.join(f, "bin")
+        for path in (self.home, self.config_home, self.data_home, self.cache_home,
+                     self.state_home, self.bin_dir):
+            os.makedirs(path, exist_ok=True)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        os.chmod(self.runtime_dir, 0o700)
+        self.recorder_file = os.path.join(f, "opened-addresses.txt")
+        self.fallback_file = os.path.join(f, "fallback-addresses.txt")
+        for path in (self.recorder_file, self.fallback_file):
+            open(path, "w").close()
+
+    def _start_xvfb(self):
+        cookie = secrets.token_hex(16)
+        self.auth_file = os.path.join(self.folder, "Xauthority")
+        # The server takes every cookie in its file whatever display it names;
+        # the client entry for the real number is added once it is known.
+        _run(["xauth", "-q", "-f", self.auth_file, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
+        read_end, write_end = os.pipe()
+        width, height = self.size
+        try:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-auth", self.auth_file, "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "xvfb.log"), "w"),
+                start_new_session=True, env=self._marked(dict(os.environ)))
+        finally:
+            os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self._xvfb.poll() is not None:
+                    raise HarnessError("Xvfb did not report its display number")
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        raise HarnessError("Xvfb closed its display-number pipe")
+                    number += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        _run(["xauth", "-q", "-f", self.auth_file, "add", self.display, "MIT-MAGIC-COOKIE-1",
+              cookie])
+
+    def _make_environment(self):
+        env = {k: v for k, v in os.environ.items() if k not in _FOREIGN_VARIABLES}
+        env.update({
+            "DISPLAY": self.display,
+            "XAUTHORITY": self.auth_file,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": self.cache_home,
+            "XDG_STATE_HOME": self.state_home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "QT_QPA_PLATFORM": "xcb",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            # A browser that is used only if the program bypasses the default
+            # handler while one is set: it writes to a file of its own.
+            "BROWSER": os.path.join(self.bin_dir, "fallback-browser"),
+        })
+        self.env = self._marked(env)
+        self._tool_env = self.env
+
+    def _marked(self, env):
+        env[MARKER_VARIABLE] = self.marker
+        return env
+
+    def _start_window_manager(self):
+        self._wm = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.folder, "openbox.log"), "w"),
+            start_new_session=True, cwd=self.home)
+
+        def wm_ready():
+            if self._wm.poll() is not None:
+                raise HarnessError("openbox exited at start")
+            check = self._window_property(None, "_NET_SUPPORTING_WM_CHECK")
+            if not check:
+                return False
+            ids = _window_ids(check)
+            if not ids or _window_ids(self._window_property(ids[0], "_NET_SUPPORTING_WM_CHECK")) != ids:
+                return False
+            return "Openbox" in self._window_property(ids[0], "_NET_WM_NAME")
+
+        wait_until(wm_ready, 20, "openbox to manage the screen")
+
+    def _install_recorder(self):
+        recorder = os.path.join(self.bin_dir, "recording-browser")
+        fallback = os.path.join(self.bin_dir, "fallback-browser")
+        for path, target in ((recorder, self.recorder_file), (fallback, self.fallback_file)):
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n"
+                        "# One line per address; several arguments would be a fault.\n"
+                        f"for a in \"$@\"; do printf '%s\\n' \"$a\" >> '{target}'; done\n"
+                        f"[ $# -ne 0 ] || printf '%s\\n' '(no argument)' >> '{target}'\n")
+            os.chmod(path, 0o755)
+        applications = os.path.join(self.data_home, "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, RECORDER_DESKTOP_FILE), "w") as f:
+            f.write("[Desktop Entry]\n"
+                    "Type=Application\n"
+                    "Name=Recording browser\n"
+                    f"Exec={recorder} %u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+                    "NoDisplay=true\n")
+        with open(os.path.join(self.config_home, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n"
+                    f"x-scheme-handler/http={RECORDER_DESKTOP_FILE}\n"
+                    f"x-scheme-handler/https={RECORDER_DESKTOP_FILE}\n")
+        for scheme in ("http", "https"):
+            answer = self.tool(["xdg-mime", "query", "default", f"x-scheme-handler/{scheme}"])
+            if answer.strip() != RECORDER_DESKTOP_FILE:
+                raise HarnessError(f"xdg-mime names {answer.strip()!r} for {scheme}, "
+                                   f"not {RECORDER_DESKTOP_FILE}")
+
+    def _end_marked_processes(self, spare=()):
+        needle = f"{MARKER_VARIABLE}={self.marker}".encode()
+        me = os.getpid()
+        for _ in range(3):
+            found = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit() or int(entry) == me or int(entry) in spare:
+                    continue
+                try:
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        if needle in f.read().split(b"\0"):
+                            found.append(int(entry))
+                except OSError:
+                    continue
+            if not found:
+                return
+            for pid in found:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            time.sleep(0.05)
+
+    # --- X queries --------------------------------------------------------
+
+    def tool(self, argv, check=True, timeout=10):
+        """Runs an X client tool on this display and returns its output."""
+        result = subprocess.run(argv, env=self._tool_env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def _window_property(self, window, name):
+        """The value part of xprop's line for one property; empty when it is not set."""
+        argv = ["xprop", "-notype"] + (["-root"] if window is None else ["-id", str(window)])
+        out = self.tool(argv + [name], check=False)
+        match = re.match(r"\S+?(?::| =)\s*(.*)", out, re.S)
+        if not match or match.group(1).startswith(("not found", "no such atom")):
+            return ""
+        return match.group(1).strip()
+
+    def clients(self):
+        """Managed top-level windows as (client id, pid, title), from _NET_CLIENT_LIST."""
+        result = []
+        for line in self.tool(["wmctrl", "-lp"], check=False).splitlines():
+            parts = line.split(None, 4)
+            if len(parts) < 4:
+                continue
+            title = parts[4] if len(parts) == 5 else ""
+            result.append((int(parts[0], 16), int(parts[2]), title))
+        return result
+
+    def find_window(self, title, pid=None, viewable=True):
+        for window, owner, name in self.clients():
+            if name == title and (pid is None or owner == pid):
+                if not viewable or self.is_viewable(window):
+                    return window
+        return None
+
+    def wait_window(self, title, timeout=15, pid=None):
+        """Waits for a viewable managed window with exactly this title; returns its id."""
+        return wait_until(lambda: self.find_window(title, pid), timeout,
+                          f"a window titled {title!r}")
+
+    def wait_window_gone(self, window, timeout=10):
+        wait_until(lambda: not self.is_viewable(window), timeout,
+                   f"window 0x{window:x} to be unmapped")
+
+    def window_info(self, window):
+        """xwininfo's fields for one window, or None once it is gone."""
+        out = self.tool(["xwininfo", "-id", str(window)], check=False)
+        info = {}
+        for line in out.splitlines():
+            key, sep, value = line.strip().partition(":")
+            if sep:
+                info[key.strip()] = value.strip()
+        return info or None
+
+    def is_viewable(self, window):
+        info = self.window_info(window)
+        return bool(info) and info.get("Map State") == "IsViewable"
+
+    def client_geometry(self, window):
+        """(x, y, width, height) of the client area, in root coordinates."""
+        info = self.window_info(window)
+        if not info:
+            raise HarnessError(f"window 0x{window:x} is gone")
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def parent(self, window):
+        out = self.tool(["xwininfo", "-tree", "-id", str(window)])
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+        return int(parent.group(1), 16), int(root.group(1), 16)
+
+    def frame(self, window):
+        """The window manager's frame: the client's ancestor just below the root."""
+        current = window
+        while True:
+            parent, root = self.parent(current)
+            if parent == root:
+                return current
+            current = parent
+
+    def frame_geometry(self, window):
+        """(x, y, width, height) of the outer frame, title bar and border included."""
+        return self.client_geometry(self.frame(window))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) from _NET_FRAME_EXTENTS, or None."""
+        numbers = re.findall(r"\d+", self._window_property(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
+
+    def active_window(self):
+        ids = _window_ids(self._window_property(None, "_NET_ACTIVE_WINDOW"))
+        return ids[0] if ids else None
+
+    def wait_active(self, window, timeout=5):
+        wait_until(lambda: self.active_window() == window, timeout,
+                   f"window 0x{window:x} to become the active window")
+
+    def window_state(self, window):
+        return self._window_property(window, "_NET_WM_STATE")
+
+    def allowed_actions(self, window):
+        return set(re.findall(r"_NET_WM_ACTION_\w+",
+                              self._window_property(window, "_NET_WM_ALLOWED_ACTIONS")))
+
+    # --- seeing and doing -------------------------------------------------
+
+    def screenshot(self, path=None, box=None):
+        """The root window as an RGB PIL image (cropped to box=(x, y, w, h) if given)."""
+        target = path or os.path.join(self.folder, f"shot-{secrets.token_hex(4)}.png")
+        argv = ["import", "-window", "root"]
+        if box:
+            x, y, w, h = box
+            argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        self.tool(argv + [target], timeout=30)
+        with Image.open(target) as image:
+            result = image.convert("RGB")
+        if path is None:
+            os.unlink(target)
+        return result
+
+    def client_crop(self, shot, window_origin, box):
+        """Crops a root screenshot to box=(x, y, w, h) given relative to a client origin."""
+        ox, oy = window_origin
+        x, y, w, h = box
+        return shot.crop((ox + x, oy + y, ox + x + w, oy + y + h))
+
+    def move_pointer(self, x, y):
+        self.tool(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def click(self, window, x, y, button=1):
+        """Clicks at a point given relative to the window's client area."""
+        ox, oy, _, _ = self.client_geometry(window)
+        self.move_pointer(ox + x, oy + y)
+        self.tool(["xdotool", "click", str(button)])
+
+    def key(self, name, window=None):
+        """Presses a key: to whatever has the focus, or sent to one window."""
+        argv = ["xdotool", "key"]
+        if window is not None:
+            argv += ["--window", str(window)]
+        self.tool(argv + [name])
+
+    # --- the program ------------------------------------------------------
+
+    def launch(self, binary, log_name="program.log"):
+        log_path = os.path.join(self.folder, log_name)
+        log = open(log_path, "w")
+        try:
+            process = subprocess.Popen([binary], env=self.env, cwd=self.home,
+                                       stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        finally:
+            log.close()
+        exec_time = time.monotonic()
+        program = Program(process, exec_time, log_path)
+        self._programs.append(program)
+        return program
+
+    def recorded(self):
+        """Addresses the default browser was asked to open, in order."""
+        with open(self.recorder_file, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def fallback_recorded(self):
+        with open(self.fallback_file, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def wait_recorded(self, count, timeout=10):
+        """Waits until at least count addresses have been recorded; returns them all."""
+        return wait_until(lambda: len(self.recorded()) >= count and self.recorded(), timeout,
+                          f"{count} recorded address(es) (have {len(self.recorded())})")
+
+
+def _window_ids(xprop_output):
+    return [int(h, 16) for h in re.findall(r"0x[0-9a-fA-F]+", xprop_output) if int(h, 16) != 0]
+
+
+def _run(argv):
+    subprocess.run(argv, check=True, stdin=subprocess.DEVNULL, capture_output=True)
+
+
+def _end_group(process):
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(3)
+
+
+class Checks:
+    """Collects named checks and prints PASS/FAIL lines, so one run shows every fault."""
+
+    def __init__(self, name):
+        self.name = name
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, what, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"PASS {what}", flush=True)
+        else:
+            self.failed += 1
+            print(f"FAIL {what}" + (f": {detail}" if detail else ""), flush=True)
+        return ok
+
+    def equal(self, actual, expected, what):
+        return self.check(actual == expected, what, f"got {actual!r}, expected {expected!r}")
+
+    def fatal(self, what, error):
+        self.failed += 1
+        print(f"FAIL {what}: {error}", flush=True)
+
+    def finish(self):
+        print(f"{self.name}: {self.passed} passed, {self.failed} failed", flush=True)
+        return 1 if self.failed else 0
+
+
+def parse_arguments(argv):
+    """binary [source dir] [promotion address]"""
+    if len(argv) < 2:
+        sys.exit(f"usage: {argv[0]} PROGRAM [SOURCE_DIR] [PROMOTION_ADDRESS]")
+    binary = os.path.abspath(argv[1])
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = os.path.abspath(argv[2]) if len(argv) > 2 else os.path.dirname(os.path.dirname(here))
+    address = argv[3] if len(argv) > 3 else DEFAULT_PROMOTION_ADDRESS
+    return binary, source, address
