@@ -6,7 +6,7 @@
 
 namespace shell {
 
-class DesktopPlatform final : public Platform
+class DesktopPlatform : public Platform
 {
 public:
     QDateTime localNow() override;

@@ -3,6 +3,7 @@
 #include "content/pictures.h"
 #include "content/texts.h"
 #include "preview/slideshow.h"
+#include "shell/handlers.h"
 #include "ui/cp936.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
@@ -108,6 +109,25 @@ private Q_SLOTS:
         QVERIFY(s.f.allocator.live.empty());
         QCOMPARE(s.f.allocator.frees, 22);
         QCOMPARE(s.f.allocator.doubleFrees, 0);
+    }
+
+    // Run under a leak checker (the leaks.three_openings test): on the
+    // system allocator, whatever the end of the program misses shows as lost.
+    void threeOpeningsOnTheSystemAllocator()
+    {
+        FakePlatform platform;
+        shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+        whenEventLoopRuns([&] {
+            for (int opening = 0; opening < 3; ++opening) {
+                whenEventLoopRuns([&] { program.window(WindowId::Preview).close(); });
+                program.loadWindow(WindowId::Preview, true);
+            }
+            QCOMPARE(program.pictures().count(), 21);
+            program.window(WindowId::Launcher).close();
+        });
+        QCOMPARE(program.start(), 0);
+        QCOMPARE(program.end(), 0);
+        QVERIFY(!program.pictures().exists());
     }
 
     void titleFollowsTheLauncher_data()
