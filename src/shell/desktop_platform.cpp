@@ -2,6 +2,7 @@
 
 #include "ui/cp936.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -40,7 +41,8 @@ int DesktopPlatform::randomBetween(int low, int high)
     return std::uniform_int_distribution<int>(low, high)(m_random);
 }
 
-int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title)
+int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                bool taskModal)
 {
     if (!QGuiApplication::primaryScreen())
         return box::kAnswerOkOrNone;
@@ -62,14 +64,25 @@ int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteAr
     const bool yesNo = (style & 0x0F) == box::kYesNo;
     QMessageBox message(icon, ui::fromCp936(title), ui::fromCp936(text),
                         yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
-    // Task-modal: every window of the program is blocked while the box is up,
-    // and the box closing must never count as the last window closing.
-    message.setWindowModality(Qt::ApplicationModal);
+    // The box closing must never count as the last window closing.
     message.setAttribute(Qt::WA_QuitOnClose, false);
     message.setTextFormat(Qt::PlainText);
     if (yesNo)
         message.setEscapeButton(QMessageBox::No);
-    const int answer = message.exec();
+    int answer = QMessageBox::NoButton;
+    if (taskModal) {
+        message.setWindowModality(Qt::ApplicationModal);
+        answer = message.exec();
+    } else {
+        // exec() would make the box modal; wait in a loop of our own instead.
+        QEventLoop loop;
+        QObject::connect(&message, &QMessageBox::finished, &loop, [&](int result) {
+            answer = result;
+            loop.quit();
+        });
+        message.show();
+        loop.exec();
+    }
     if (answer == QMessageBox::Yes)
         return box::kAnswerYes;
     if (answer == QMessageBox::No)

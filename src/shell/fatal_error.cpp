@@ -19,7 +19,10 @@ QByteArray FatalError::report(const QByteArray& message, int code)
 
 void FatalError::raise(const QByteArray& message, int code)
 {
-    m_platform.messageBox(report(message, code), box::kOk | box::kIconError, content::kErrorTitle);
+    // No owner and not modal: the program's windows stay as they are while the
+    // report waits to be read.
+    m_platform.messageBox(report(message, code), box::kOk | box::kIconError, content::kErrorTitle,
+                          false);
     m_cleanup = nullptr;
     m_platform.exitProcess(-1);
     std::abort(); // exitProcess never returns; this keeps that promise if it did

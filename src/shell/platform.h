@@ -38,8 +38,11 @@ public:
     // A whole number from low to high, both included, each equally likely.
     virtual int randomBetween(int low, int high) = 0;
 
-    // Shows a task-modal box (texts in CP936) and returns its answer code.
-    virtual int messageBox(const QByteArray& text, int style, const QByteArray& title) = 0;
+    // Shows a box (texts in CP936) and returns its answer code once it has
+    // been closed. A task-modal box blocks every window of the program;
+    // otherwise the windows stay usable while it waits.
+    virtual int messageBox(const QByteArray& text, int style, const QByteArray& title,
+                           bool taskModal) = 0;
 
     // Hands the address to the user's default handler ("open", shown
     // normally) without waiting for it; false if that could not be done.

@@ -220,7 +220,7 @@ void Program::runEventLoop()
 int Program::messageBox(const QByteArray& text, int style, const QByteArray& title)
 {
     return m_platform.messageBox(text, style,
-                                 title.isEmpty() ? content::kMessageBoxDefaultTitle : title);
+                                 title.isEmpty() ? content::kMessageBoxDefaultTitle : title, true);
 }
 
 bool Program::openLink(const QByteArray& address)

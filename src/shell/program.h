@@ -84,8 +84,8 @@ public:
         return *found;
     }
 
-    // Shows a message box; without a title it carries the service's default
-    // title. Returns the answer code.
+    // Shows a task-modal message box; without a title it carries the
+    // service's default title. Returns the answer code.
     int messageBox(const QByteArray& text, int style, const QByteArray& title = {});
     // The system's open operation, with the browser as the fallback.
     bool openLink(const QByteArray& address);

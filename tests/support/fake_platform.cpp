@@ -30,10 +30,11 @@ int FakePlatform::randomBetween(int low, int high)
     return value;
 }
 
-int FakePlatform::messageBox(const QByteArray& text, int style, const QByteArray& title)
+int FakePlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
+                             bool taskModal)
 {
     calls.push_back("box");
-    boxes.push_back({text, style, title});
+    boxes.push_back({text, style, title, taskModal});
     if (whileBoxShown)
         whileBoxShown(boxes.back());
     if (boxAnswers.empty())

@@ -155,6 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.platform.boxes[0].style, style);
         QCOMPARE(f.platform.boxes[0].text, text);
         QCOMPARE(f.platform.boxes[0].title, QByteArray(content::kMessageBoxDefaultTitle));
+        QVERIFY(f.platform.boxes[0].taskModal);
         QCOMPARE(f.platform.opened,
                  opens ? std::vector<QByteArray>{kAddress} : std::vector<QByteArray>{});
         QVERIFY(f.launcher().isVisible());

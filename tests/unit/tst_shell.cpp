@@ -33,7 +33,7 @@ template <class Action> QByteArray fatalReport(FakePlatform& platform, Action ac
             return "wrong exit";
         const FakePlatform::Box& box = platform.boxes.back();
         if (box.title != content::kErrorTitle ||
-            box.style != (shell::box::kOk | shell::box::kIconError))
+            box.style != (shell::box::kOk | shell::box::kIconError) || box.taskModal)
             return "wrong box";
         return box.text;
     }

@@ -527,12 +527,14 @@ def draw_person(look, w, h, back=False):
     return layer
 
 
-def portrait(c, box, look, colours, radius=12, ring=WHITE, shadow=0.2):
-    """A framed head-and-shoulders portrait on a gradient ground."""
+def portrait(c, box, look, colours, radius=12, ring=WHITE, shadow=0.2, backdrop=None):
+    """A framed head-and-shoulders portrait on a gradient ground or a drawn backdrop."""
     x0, y0, x1, y1 = box
     w, h = x1 - x0, y1 - y0
     frame = Canvas(w, h)
     frame.gradient((0, 0, w, h), colours)
+    if backdrop:
+        backdrop(frame)
     frame.glow((w * 0.3, h * 0.3), w * 0.6, WHITE, 0.35)
     # close up: the shoulders may leave the frame at the sides, the head stays clear of the top
     u = min(h * (1.0 if look.child else 0.96), w * 1.2)
@@ -867,13 +869,13 @@ def booth_scene(w, h, seed, wall, sign, table_colour):
     c.text((w / 2, h * 0.13), sign, 10.5, YELLOW, "bold", anchor="mm", max_width=w * 0.8)
     for i in range(3):
         c.paste_layer(draw_person(random_look(rng, child=False), 30, 38),
-                      (w * (0.22 + i * 0.22), h * 0.28))
+                      (w * (0.2 + i * 0.24), h * 0.22))
     c.rect((w * 0.1, h * 0.46, w * 0.9, h * 0.6), table_colour, 2)
     c.rect((w * 0.1, h * 0.46, w * 0.9, h * 0.49), lighter(table_colour, 0.3), 2)
     for i, colour in enumerate([RED, GREEN, PURPLE, RED, GREEN]):
         bx = w * 0.15 + i * w * 0.14
-        c.rect((bx, h * 0.36, bx + 14, h * 0.47), colour, 1)
-        c.rect((bx + 2, h * 0.39, bx + 12, h * 0.42), WHITE)
+        c.rect((bx, h * 0.39, bx + 13, h * 0.47), colour, 1)
+        c.rect((bx + 2, h * 0.41, bx + 11, h * 0.435), WHITE)
     crowd(c, rng, 4, h * 0.74, h * 0.11, 22, 5, back=0.7)
     return c
 
@@ -988,17 +990,69 @@ SPEEDS = [
 ]
 
 
+def study_scene(w, h):
+    """A pupil reading at a desk under a lamp, kept to the left of the play button."""
+    c = Canvas(w, h)
+    c.gradient((0, 0, w, h), [(255, 236, 206), (250, 214, 170)])
+    c.rect((w * 0.5, h * 0.08, w * 0.76, h * 0.46), WHITE, 3)
+    c.gradient((w * 0.51, h * 0.1, w * 0.75, h * 0.44), [(140, 200, 255), (214, 238, 255)])
+    c.line([(w * 0.63, h * 0.1), (w * 0.63, h * 0.44)], WHITE, 3)
+    c.rect((w * 0.8, h * 0.2, w * 0.98, h * 0.23), (170, 118, 76))
+    for i, colour in enumerate([RED, BLUE, YELLOW, GREEN]):
+        bx = w * 0.81 + i * w * 0.04
+        c.rect((bx, h * 0.08 + (i % 3) * 3, bx + w * 0.034, h * 0.2), colour, 1)
+    c.paste_layer(draw_person(Look(skin=(246, 212, 184), hair=(40, 30, 26), style="bob",
+                                   shirt=(90, 170, 240), child=True, collar="shirt",
+                                   mouth="open"), w * 0.36, h * 0.64),
+                  (w * 0.05, h * 0.16))
+    c.gradient((0, h * 0.74, w, h), [(200, 140, 90), (160, 100, 60)])
+    c.rect((0, h * 0.74, w, h * 0.76), (226, 172, 120))
+    c.polygon([(w * 0.08, h * 0.8), (w * 0.23, h * 0.76), (w * 0.23, h * 0.92), (w * 0.07, h * 0.95)],
+              (250, 250, 244))
+    c.polygon([(w * 0.23, h * 0.76), (w * 0.38, h * 0.8), (w * 0.39, h * 0.95), (w * 0.23, h * 0.92)],
+              (238, 238, 230))
+    for k in range(4):
+        y = h * (0.82 + k * 0.025)
+        c.line([(w * 0.1, y + 1), (w * 0.21, y - 2)], (180, 184, 196), 1)
+        c.line([(w * 0.25, y - 2), (w * 0.36, y + 1)], (180, 184, 196), 1)
+    c.rect((w * 0.62, h * 0.64, w * 0.68, h * 0.78), (90, 150, 220), 2)
+    for k, colour in enumerate([RED, YELLOW, GREEN]):
+        c.line([(w * (0.63 + k * 0.02), h * 0.64), (w * (0.635 + k * 0.02), h * 0.54)], colour, 2)
+    c.line([(w * 0.9, h * 0.77), (w * 0.9, h * 0.5), (w * 0.82, h * 0.4)], (70, 80, 96), 3)
+    c.polygon([(w * 0.76, h * 0.44), (w * 0.86, h * 0.34), (w * 0.9, h * 0.42), (w * 0.82, h * 0.5)],
+              (70, 120, 210))
+    c.glow((w * 0.8, h * 0.54), w * 0.2, (255, 250, 200), 0.5)
+    c.rect((w * 0.84, h * 0.75, w * 0.96, h * 0.78), (70, 80, 96), 1)
+    return c
+
+
+def blackboard(frame):
+    w, h = frame.width, frame.height
+    frame.rect((-6, h * 0.04, w + 6, h * 0.6), (150, 104, 60), 4)
+    frame.gradient((-2, h * 0.06, w + 2, h * 0.58), [(46, 100, 78), (30, 74, 58)])
+    chalk = alpha(WHITE, 200)
+    frame.text((10, h * 0.1), "2×3", 12, chalk, "bold")
+    frame.text((14, h * 0.18), "=6", 12, chalk, "bold")
+    frame.text((w - 10, h * 0.1), "ABC", 12, (255, 236, 150, 210), "bold", anchor="ra")
+    star(frame, (w - 24, h * 0.24), 8, (255, 255, 255, 150))
+
+
 def video_frame(c, box):
     x0, y0, x1, y1 = box
     c.panel(box, [(58, 62, 74), (30, 32, 40)], 8, shadow=0.3)
     sx0, sy0, sx1, sy1 = x0 + 8, y0 + 8, x1 - 8, y1 - 40
-    c.gradient((sx0, sy0, sx1, sy1), [(16, 36, 80), (8, 14, 32)])
-    c.glow(((sx0 + sx1) / 2, (sy0 + sy1) / 2), (sx1 - sx0) * 0.45, (40, 90, 190), 0.5)
-    c.text((sx0 + 12, sy0 + 10), "Lumaqi学习法 · 课程演示", 13, (190, 205, 235), "bold")
+    # the paused first frame of the lesson, dimmed under the play button
+    c.paste(study_scene(sx1 - sx0, sy1 - sy0).image, (sx0, sy0))
+    c.rect((sx0, sy0, sx1, sy1), (10, 20, 50, 120))
+    c.gradient((sx0, sy0, sx1, sy0 + 34), [(0, 0, 0), (40, 44, 60)])
+    c.text((sx0 + 12, sy0 + 9), "Lumaqi学习法 · 课程演示", 13, (220, 228, 245), "bold")
     mx, my = (sx0 + sx1) / 2, (sy0 + sy1) / 2 - 4
     c.ellipse((mx - 30, my - 30, mx + 30, my + 30), (255, 255, 255, 60), alpha(WHITE, 220), 2.5)
     c.polygon([(mx - 9, my - 15), (mx - 9, my + 15), (mx + 17, my)], WHITE)
-    c.text((mx, my + 48), "点击播放  观看孩子们的训练过程", 13, (210, 220, 240), anchor="mm")
+    caption = "点击播放  观看孩子们的训练过程"
+    half = c.text_width(caption, 13) / 2 + 14
+    c.rect((mx - half, my + 36, mx + half, my + 60), (0, 0, 0, 110), 12)
+    c.text((mx, my + 48), caption, 13, (230, 236, 248), anchor="mm")
     by = y1 - 20
     c.polygon([(x0 + 16, by - 7), (x0 + 16, by + 7), (x0 + 28, by)], WHITE)
     c.text((x0 + 40, by), "00:00 / 15:20", 11, (200, 205, 215), anchor="lm")
@@ -1109,7 +1163,8 @@ def slide_5():
     c.fancy_text((40, 20), "学生们变得又快又好，学习事半功倍！", 30,
                  [(40, 110, 230), (18, 60, 160)])
     c.text((42, 66), "—— 来自一线教师的真实评价", 14, GREY)
-    portrait(c, (44, 100, 214, 300), TEACHER, [(190, 220, 255), (120, 170, 240)])
+    portrait(c, (44, 100, 214, 300), TEACHER, [(190, 220, 255), (120, 170, 240)],
+             backdrop=blackboard)
     c.panel((36, 290, 222, 340), [(255, 160, 40), (240, 110, 20)], 8, shadow=0.2)
     c.text((129, 305), "陈建国 老师", 16, WHITE, "bold", anchor="mm")
     c.text((129, 326), "小学数学教师 · 教龄20年", 11.5, WHITE, anchor="mm")
