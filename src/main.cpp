@@ -1,8 +1,11 @@
 #include "shell/desktop_platform.h"
 #include "shell/handlers.h"
 #include "shell/program.h"
+#include "shell/startup_guard.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int main(int, char** argv)
 {
@@ -10,7 +13,9 @@ int main(int, char** argv)
     // no argument can change what it does.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    std::optional<shell::StartupGuard> guard(std::in_place);
     QApplication application(qtArgc, qtArgv);
+    guard.reset();
 
     shell::DesktopPlatform platform;
     shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
