@@ -31,7 +31,6 @@ SIMPLIFIED_CHINESE = 2  # face index of the SC fonts inside the collections
 
 BLUE = (31, 95, 214)
 DEEP_BLUE = (14, 52, 140)
-NAVY = (22, 40, 82)
 ORANGE = (255, 138, 0)
 RED = (228, 54, 46)
 YELLOW = (255, 214, 64)
@@ -280,7 +279,7 @@ class Canvas:
         return self.image.resize((self.width, self.height), Image.LANCZOS)
 
 
-# --- people -----------------------------------------------------------------
+# --- people ------------------------------------------------------------------
 
 
 @dataclass
@@ -546,7 +545,7 @@ def portrait(c, box, look, colours, radius=12, ring=WHITE, shadow=0.2, backdrop=
     c.paste_rounded(frame.image, box, radius)
 
 
-# --- shared decorations -------------------------------------------------------
+# --- shared decorations ------------------------------------------------------
 
 
 def star(c, centre, r, fill, points=5, inner=0.45, rotation=-90):
@@ -597,7 +596,7 @@ def quote_mark(c, xy, size, colour):
     c.text(xy, "“", size, colour, "bold", "serif")
 
 
-# --- products -----------------------------------------------------------------
+# --- products ----------------------------------------------------------------
 
 
 def product_box(c, x, y, w, h, depth, colour, series, grade="小学版"):
@@ -660,7 +659,7 @@ def burst(c, centre, r, lines, colour=RED):
         y += r * 0.56
 
 
-# --- the banner -----------------------------------------------------------------
+# --- the banner --------------------------------------------------------------
 
 
 PRESENTER = Look(skin=(248, 214, 188), hair=(40, 28, 26), style="long", shirt=(30, 58, 120),
@@ -777,7 +776,7 @@ def launcher_banner():
     return banner(994, 618)
 
 
-# --- slide 2: crowds at events ----------------------------------------------------
+# --- slide 2: crowds at events -----------------------------------------------
 
 
 SKINS = [(248, 214, 188), (240, 200, 168), (232, 190, 156), (250, 222, 200), (226, 180, 146)]
@@ -796,9 +795,9 @@ def random_look(rng, child=None):
                 glasses=(not child and rng.random() < 0.2))
 
 
-def crowd(c, rng, rows, first_y, row_gap, first_size, growth, back=0.85, x_range=None):
+def crowd(c, rng, rows, first_y, row_gap, first_size, growth, back=0.85):
     """Rows of people from the back of the room to the front."""
-    x_lo, x_hi = x_range or (-10, c.width + 10)
+    x_lo, x_hi = -10, c.width + 10
     for r in range(rows):
         size = first_size + r * growth
         y = first_y + r * row_gap
@@ -975,7 +974,7 @@ def slide_2():
     return c.finish()
 
 
-# --- slide 3: the four speeds beside the video ------------------------------------
+# --- slide 3: the four speeds beside the video -------------------------------
 
 
 SPEEDS = [
@@ -1092,7 +1091,7 @@ def slide_3():
     return c.finish()
 
 
-# --- slide 4: the four techniques -----------------------------------------------------
+# --- slide 4: the four techniques --------------------------------------------
 
 
 TECHNIQUES = [
@@ -1148,7 +1147,7 @@ def slide_4():
     return c.finish()
 
 
-# --- slide 5: a teacher's word ----------------------------------------------------------
+# --- slide 5: a teacher's word -----------------------------------------------
 
 
 TEACHER = Look(skin=(242, 206, 176), hair=(34, 30, 30), style="short", shirt=(60, 80, 110),
@@ -1189,7 +1188,7 @@ def slide_5():
     return c.finish()
 
 
-# --- slide 6: pupils' words ---------------------------------------------------------------
+# --- slide 6: pupils' words --------------------------------------------------
 
 
 PUPILS = [
@@ -1251,7 +1250,7 @@ def slide_6():
     return c.finish()
 
 
-# --- slide 7: parents' words and deliveries -------------------------------------------------
+# --- slide 7: parents' words and deliveries ----------------------------------
 
 
 PARENTS = [
@@ -1322,7 +1321,7 @@ def slide_7():
     return c.finish()
 
 
-# --- the icon -------------------------------------------------------------------------------
+# --- the icon ----------------------------------------------------------------
 
 
 def book_layer(size, box, cover, spine_left, ribbon_colour=None):
@@ -1401,7 +1400,7 @@ def icon_bytes(img):
     return head + entry + image
 
 
-# --- writing ----------------------------------------------------------------------------------
+# --- writing -----------------------------------------------------------------
 
 KEEP = {0xDB, 0xC0, 0xC4}  # DQT, SOF0, DHT: everything a baseline decoder needs besides APP0
 
@@ -1429,7 +1428,7 @@ def jpeg_bytes(img):
             out += segment
         elif marker in KEEP:
             out += segment
-        elif marker in (0xDD,) or 0xC1 <= marker <= 0xCF:
+        elif marker == 0xDD or 0xC1 <= marker <= 0xCF:  # DRI, or not baseline
             raise ValueError(f"unexpected marker {marker:02X}")
         i += 2 + length
     return bytes(out)
