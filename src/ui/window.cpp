@@ -165,25 +165,32 @@ void Window::showCentred()
     winId();
     const QMargins frame = requestFrameExtents(*this, 200).value_or(QMargins());
     setFixedSize(outer.shrunkBy(frame));
-    move(centredPosition());
-    m_frameCorrections = 0;
+    // The client area's own position (static gravity): the window manager puts
+    // the frame around it, so the frame lands where it is meant to.
+    setGeometry(QRect(centredPosition() + QPoint(frame.left(), frame.top()), size()));
+    m_frameFitted = false;
     show();
 }
 
 void Window::fitFrame()
 {
-    if (!isVisible() || m_frameCorrections >= 3)
+    if (m_frameFitted || !isVisible())
         return;
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
-    const QSize wanted = m_layout.outerSize.shrunkBy(margins);
-    if (wanted == size())
+    // Until the window manager has framed the window its frame reads as
+    // nothing; what was set before showing stands until the real one is known.
+    if (margins.isNull())
         return;
-    ++m_frameCorrections;
-    setFixedSize(wanted);
-    move(centredPosition());
+    // Once, when the frame is first known: later moves are the user's.
+    m_frameFitted = true;
+    const QSize wanted = m_layout.outerSize.shrunkBy(margins);
+    if (wanted != size())
+        setFixedSize(wanted);
+    if (frame.topLeft() != centredPosition())
+        move(centredPosition());
 }
 
 bool Window::event(QEvent* event)

@@ -63,7 +63,7 @@ private:
     std::map<std::string, QObject*> m_controls;
     Handler m_created;
     std::function<void()> m_closeHandler;
-    int m_frameCorrections = 0; // bounded, so a window manager that disagrees cannot loop us
+    bool m_frameFitted = false; // the real frame has been seen and the window fitted to it
 };
 
 } // namespace ui
