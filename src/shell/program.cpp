@@ -2,6 +2,7 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "ui/accessibility.h"
 #include "ui/picture_decoder.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ void Program::prepare()
             fatalError(content::kErrorLayoutUnreadable);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::installAccessibility();
     const QImage icon =
         ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size());
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));

@@ -80,6 +80,9 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
         auto* widget = static_cast<QWidget*>(object);
         widget->setObjectName(QString::fromUtf8(it->name));
         widget->setGeometry(it->geometry);
+        // Pictures have no caption of their own; screen readers get the control's name.
+        if (qobject_cast<PictureBox*>(widget))
+            widget->setAccessibleName(widget->objectName());
         if (auto* tabs = qobject_cast<TabbedContainer*>(parent))
             tabs->addToPage(widget, it->page, true);
         else

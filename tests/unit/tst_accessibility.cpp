@@ -1,0 +1,88 @@
+#include "support/program_fixture.h"
+
+#include "ui/progress_bar.h"
+#include "ui/tabbed_container.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QTest>
+
+using shell::WindowId;
+
+namespace {
+
+QAccessibleInterface* accessible(QWidget& window, const char* name)
+{
+    auto* widget = window.findChild<QWidget*>(QString::fromUtf8(name));
+    return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+} // namespace
+
+// What a screen reader is told about each control.
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void launcherControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("loading label") << "标签1" << int(QAccessible::StaticText) << "加载中...";
+        QTest::newRow("heading") << "标签2" << int(QAccessible::StaticText) << "请选择相应功能：";
+        QTest::newRow("progress bar") << "进度条1" << int(QAccessible::ProgressBar) << "";
+        QTest::newRow("link") << "超级链接框1" << int(QAccessible::Link)
+                              << "在线订购Lumaqi学习法，享最高5折优惠！货到付款！";
+        QTest::newRow("banner") << "图片框1" << int(QAccessible::Graphic) << "图片框1";
+        QTest::newRow("icon") << "图片框2" << int(QAccessible::Graphic) << "图片框2";
+        QTest::newRow("button") << "按钮1" << int(QAccessible::Button) << "读得快";
+    }
+    void launcherControls()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        ProgramFixture f;
+        f.program->prepare();
+        QAccessibleInterface* iface = accessible(f.launcher(), control.toUtf8().constData());
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+        if (!name.isEmpty())
+            QCOMPARE(iface->text(QAccessible::Name), name);
+    }
+
+    void progressBarReportsItsShownValue()
+    {
+        ProgramFixture f;
+        f.program->prepare();
+        f.control<ui::ProgressBar>(WindowId::Launcher, "进度条1").setPosition(107);
+        QAccessibleInterface* iface = accessible(f.launcher(), "进度条1");
+        QCOMPARE(iface->valueInterface()->currentValue().toInt(), 100);
+        QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 100);
+    }
+
+    void linkActionOpensThePage()
+    {
+        ProgramFixture f;
+        f.program->prepare();
+        f.platform.opened.clear();
+        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(1);
+        QAccessibleInterface* iface = accessible(f.launcher(), "超级链接框1");
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
+        QVERIFY(iface->state().traversed);
+    }
+
+    void windowsAreNamedByTheirTitles()
+    {
+        ProgramFixture f;
+        f.program->prepare();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&f.launcher())->text(QAccessible::Name),
+                 QStringLiteral("Lumaqi高效学习法 官方最新版3.9"));
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
