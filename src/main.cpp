@@ -16,6 +16,8 @@ int main(int, char** argv)
     std::optional<shell::StartupGuard> guard(std::in_place);
     QApplication application(qtArgc, qtArgv);
     guard.reset();
+    // Lets Wayland desktops match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Lumaqi"));
 
     shell::DesktopPlatform platform;
     shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
