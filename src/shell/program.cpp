@@ -23,8 +23,10 @@ Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handle
 {
     m_slots[WindowId::Launcher].layout = layouts.launcher;
     m_slots[WindowId::Preview].layout = layouts.preview;
-    for (const auto& [name, function] : handlers)
-        m_handlers.emplace(name, [this, function] { function(*this); });
+    for (const auto& entry : handlers) {
+        const HandlerFunction function = entry.second;
+        m_handlers.emplace(entry.first, [this, function] { function(*this); });
+    }
     m_services.handler = [this](const char* name) { return handler(name); };
     m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
 }

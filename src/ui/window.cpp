@@ -25,6 +25,7 @@ template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QObject* makeControl(const ControlLayout& spec, QWidget* parent, const Services& services)
 {

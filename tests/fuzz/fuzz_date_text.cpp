@@ -1,0 +1,26 @@
+// Any text read as a date: a value inside the limits, and a comparable reading
+// that keeps later days later.
+#include "shell/date_time.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    namespace dt = shell::date_time;
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const double value = dt::fromText(text);
+    if (!std::isfinite(value) || value < dt::kSmallest || value > dt::kLargest ||
+        value != std::trunc(value))
+        std::abort();
+    const double reading = dt::comparable(value);
+    if (reading != value) // whole days read as themselves
+        std::abort();
+    if (value > dt::kSmallest && !(dt::comparable(value - 0.25) < dt::comparable(value + 0.25)))
+        std::abort();
+    return 0;
+}
