@@ -155,6 +155,25 @@ private Q_SLOTS:
         }
     }
 
+    // Clicks that pile up while the preview opens reach an open window: no
+    // second preview, no second set of slides.
+    void repeatedOpenWhilePreviewIsUp()
+    {
+        Launcher l;
+        l.f.program->prepare();
+        int createdSlides = -1;
+        whenEventLoopRuns([&] {
+            for (int i = 0; i < 10; ++i)
+                launcher::openPreview(*l.f.program);
+            createdSlides = l.f.program->pictures().count();
+            l.f.preview().close();
+        });
+        launcher::openPreview(*l.f.program);
+        QCOMPARE(createdSlides, 7);
+        QVERIFY(!l.f.program->isOpen(WindowId::Preview));
+        QVERIFY(l.f.launcher().isEnabled());
+    }
+
     // Input reaching the launcher through the window system is blocked while the preview is up.
     void launcherIgnoresInputWhilePreviewIsOpen()
     {

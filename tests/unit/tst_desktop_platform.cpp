@@ -1,0 +1,123 @@
+#include "shell/desktop_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The desktop platform's open operation on a machine that has nothing to open
+// an address with, and with a handler that records what it is given.
+class DesktopPlatformTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+              "XDG_CURRENT_DESKTOP", "BROWSER", "DESKTOP_SESSION"})
+            qunsetenv(name);
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", m_home.filePath("none").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath("none").toLocal8Bit());
+        m_path = qgetenv("PATH");
+    }
+    void cleanup() { qputenv("PATH", m_path); }
+
+    void nothingToOpenWith()
+    {
+        shell::DesktopPlatform platform;
+        QVERIFY(!platform.openAddress("https://www.example.com/xuexi/?soft"));
+        qputenv("PATH", m_home.filePath("empty-bin").toLocal8Bit());
+        QVERIFY(!platform.startBrowser("https://www.example.com/xuexi/?soft"));
+    }
+
+    // Only web addresses reach a browser, as its one argument.
+    void browserGetsTheAddressAsOneArgument_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("web address") << QByteArray("https://www.example.com/xuexi/?soft") << true;
+        QTest::newRow("shell characters stay inside the argument")
+            << QByteArray("https://www.example.com/xuexi/?soft;touch%20x") << true;
+        QTest::newRow("an option is not an address") << QByteArray("--version") << false;
+        QTest::newRow("a local file is not an address")
+            << QByteArray("file:///etc/passwd") << false;
+        QTest::newRow("no host") << QByteArray("https:///xuexi") << false;
+    }
+    void browserGetsTheAddressAsOneArgument()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, started);
+        const QString bin = m_home.filePath("bin");
+        QDir().mkpath(bin);
+        const QString record = m_home.filePath("record");
+        QFile::remove(record);
+        QFile script(bin + "/sensible-browser");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit());
+
+        shell::DesktopPlatform platform;
+        QCOMPARE(platform.startBrowser(address), started);
+        if (!started) {
+            QTest::qWait(200);
+            QVERIFY(!QFile::exists(record));
+            return;
+        }
+        QTRY_VERIFY(QFile::exists(record) && QFileInfo(record).size() > 0);
+        QFile result(record);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = result.readAll().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("1"));
+        QCOMPARE(lines.value(1), address);
+    }
+
+    void generatorStartsFromAFixedState()
+    {
+        shell::DesktopPlatform a, b;
+        QList<int> first, second;
+        for (int i = 0; i < 20; ++i) {
+            first << a.randomBetween(0, 15);
+            second << b.randomBetween(0, 15);
+        }
+        QCOMPARE(first, second);
+        a.seedRandom(12345);
+        b.seedRandom(12345);
+        QCOMPARE(a.randomBetween(0, 15), b.randomBetween(0, 15));
+    }
+
+    void drawsCoverTheRangeEvenly()
+    {
+        shell::DesktopPlatform platform;
+        platform.seedRandom(platform.tickCount());
+        int counts[16] = {};
+        const int draws = 16000;
+        for (int i = 0; i < draws; ++i) {
+            const int r = platform.randomBetween(0, 15);
+            QVERIFY(r >= 0 && r <= 15);
+            ++counts[r];
+        }
+        for (int c : counts)
+            QVERIFY2(c > 800 && c < 1200, qPrintable(QString::number(c)));
+    }
+
+    void clockIsToTheSecond()
+    {
+        shell::DesktopPlatform platform;
+        QCOMPARE(platform.localNow().time().msec(), 0);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_path;
+};
+
+QTEST_GUILESS_MAIN(DesktopPlatformTest)
+#include "tst_desktop_platform.moc"
