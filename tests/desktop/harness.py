@@ -47,16 +47,24 @@ class HarnessError(AssertionError):
     """Something the desktop did not do in time, or did wrongly."""
 
 
-def wait_until(condition, timeout, what, interval=0.05):
-    """Polls condition until it returns something true, and returns that."""
+def poll(condition, timeout, interval=0.05):
+    """Calls condition until it returns something true, and returns that; None on timeout."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() >= deadline:
-            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+            return None
         time.sleep(interval)
+
+
+def wait_until(condition, timeout, what, interval=0.05):
+    """Like poll, but not seeing the condition in time is an error."""
+    result = poll(condition, timeout, interval)
+    if not result:
+        raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+    return result
 
 
 def mean_abs_error(a, b):
@@ -65,14 +73,17 @@ def mean_abs_error(a, b):
 
 
 def tile_errors(actual, expected, tile=16):
-    """Yields (x, y, error) for each tile of two same-sized images."""
+    """Yields (x, y, error) for each tile of two same-sized RGB images: the
+    mean absolute difference over the tile's pixels and channels."""
     if actual.size != expected.size:
         raise ValueError(f"sizes differ: {actual.size} and {expected.size}")
-    width, height = actual.size
-    for y in range(0, height, tile):
-        for x in range(0, width, tile):
-            box = (x, y, min(x + tile, width), min(y + tile, height))
-            yield x, y, mean_abs_error(actual.crop(box), expected.crop(box))
+    # reduce() averages whole blocks exactly, and the ragged last ones over
+    # the pixels they have.
+    means = ImageChops.difference(actual, expected).reduce(tile)
+    data = means.load()
+    for ty in range(means.height):
+        for tx in range(means.width):
+            yield tx * tile, ty * tile, sum(data[tx, ty]) / 3.0
 
 
 class Program:
@@ -117,11 +128,14 @@ class Desktop:
         self._xvfb = None
         self._wm = None
         self._programs = []
-        self._tool_env = None
 
     # --- lifetime ---------------------------------------------------------
 
     def __enter__(self):
+        # A test runner's timeout or ^C must still leave no X server behind.
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            if signal.getsignal(signum) in (signal.SIG_DFL, None):
+                signal.signal(signum, _raise_exit)
         try:
             self.start()
         except BaseException:
@@ -184,12 +198,13 @@ class Desktop:
         read_end, write_end = os.pipe()
         width, height = self.size
         try:
-            self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", "-auth", self.auth_file, "-noreset"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "xvfb.log"), "w"),
-                start_new_session=True, env=self._marked(dict(os.environ)))
+            with open(os.path.join(self.folder, "xvfb.log"), "w") as log:
+                self._xvfb = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{width}x{height}x24", "-nolisten", "tcp", "-auth", self.auth_file,
+                     "-noreset"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=log, start_new_session=True, env=self._marked(dict(os.environ)))
         finally:
             os.close(write_end)
         number = b""
@@ -230,18 +245,16 @@ class Desktop:
             "BROWSER": os.path.join(self.bin_dir, "fallback-browser"),
         })
         self.env = self._marked(env)
-        self._tool_env = self.env
 
     def _marked(self, env):
         env[MARKER_VARIABLE] = self.marker
         return env
 
     def _start_window_manager(self):
-        self._wm = subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.folder, "openbox.log"), "w"),
-            start_new_session=True, cwd=self.home)
+        with open(os.path.join(self.folder, "openbox.log"), "w") as log:
+            self._wm = subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=log, start_new_session=True, cwd=self.home)
 
         def wm_ready():
             if self._wm.poll() is not None:
@@ -250,7 +263,9 @@ class Desktop:
             if not check:
                 return False
             ids = _window_ids(check)
-            if not ids or _window_ids(self._window_property(ids[0], "_NET_SUPPORTING_WM_CHECK")) != ids:
+            # The check window names itself: the property on the root is not stale.
+            if not ids or _window_ids(
+                    self._window_property(ids[0], "_NET_SUPPORTING_WM_CHECK")) != ids:
                 return False
             return "Openbox" in self._window_property(ids[0], "_NET_WM_NAME")
 
@@ -312,7 +327,7 @@ class Desktop:
 
     def tool(self, argv, check=True, timeout=10):
         """Runs an X client tool on this display and returns its output."""
-        result = subprocess.run(argv, env=self._tool_env, stdin=subprocess.DEVNULL,
+        result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): "
@@ -412,6 +427,12 @@ class Desktop:
     def window_state(self, window):
         return self._window_property(window, "_NET_WM_STATE")
 
+    def motif_hints(self, window):
+        """(flags, functions, decorations) the program asked for, or None."""
+        value = self._window_property(window, "_MOTIF_WM_HINTS")
+        numbers = re.findall(r"0x[0-9a-fA-F]+|\d+", value)
+        return tuple(int(n, 0) for n in numbers[:3]) if len(numbers) >= 3 else None
+
     def allowed_actions(self, window):
         return set(re.findall(r"_NET_WM_ACTION_\w+",
                               self._window_property(window, "_NET_WM_ALLOWED_ACTIONS")))
@@ -432,14 +453,15 @@ class Desktop:
             os.unlink(target)
         return result
 
-    def client_crop(self, shot, window_origin, box):
-        """Crops a root screenshot to box=(x, y, w, h) given relative to a client origin."""
-        ox, oy = window_origin
-        x, y, w, h = box
-        return shot.crop((ox + x, oy + y, ox + x + w, oy + y + h))
+    def pointer(self):
+        out = self.tool(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
 
     def move_pointer(self, x, y):
-        self.tool(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # Not --sync: it waits for motion forever when the pointer is already there.
+        self.tool(["xdotool", "mousemove", str(x), str(y)])
+        wait_until(lambda: self.pointer() == (x, y), 5, f"the pointer to reach ({x}, {y})")
 
     def click(self, window, x, y, button=1):
         """Clicks at a point given relative to the window's client area."""
@@ -447,12 +469,40 @@ class Desktop:
         self.move_pointer(ox + x, oy + y)
         self.tool(["xdotool", "click", str(button)])
 
+    def drag(self, start, end, steps=10):
+        """Presses the left button at start, moves in steps to end, releases."""
+        (x0, y0), (x1, y1) = start, end
+        self.move_pointer(x0, y0)
+        self.tool(["xdotool", "mousedown", "1"])
+        try:
+            for i in range(1, steps + 1):
+                self.move_pointer(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        finally:
+            self.tool(["xdotool", "mouseup", "1"])
+
     def key(self, name, window=None):
         """Presses a key: to whatever has the focus, or sent to one window."""
         argv = ["xdotool", "key"]
         if window is not None:
             argv += ["--window", str(window)]
-        self.tool(argv + [name])
+        # Right after a window maps openbox may not have focused anything
+        # yet; xdotool then fails on the "PointerRoot" focus instead of
+        # sending. A window that the press itself closed makes the release
+        # fail with BadWindow: the key did arrive.
+        deadline = time.monotonic() + 5
+        poll(lambda: self.active_window() is not None, 5)
+        while True:
+            try:
+                self.tool(argv + [name])
+                return
+            except HarnessError as error:
+                if window is not None and "BadWindow" in str(error) and \
+                        not self.is_viewable(window):
+                    return
+                transient = "XGetInputFocus" in str(error) or "BadWindow" in str(error)
+                if not transient or time.monotonic() > deadline:
+                    raise
+            time.sleep(0.05)
 
     # --- the program ------------------------------------------------------
 
@@ -482,7 +532,11 @@ class Desktop:
     def wait_recorded(self, count, timeout=10):
         """Waits until at least count addresses have been recorded; returns them all."""
         return wait_until(lambda: len(self.recorded()) >= count and self.recorded(), timeout,
-                          f"{count} recorded address(es) (have {len(self.recorded())})")
+                          f"{count} recorded address(es)")
+
+
+def _raise_exit(signum, _frame):
+    raise SystemExit(128 + signum)
 
 
 def _window_ids(xprop_output):

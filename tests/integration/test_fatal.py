@@ -27,6 +27,7 @@ def main():
             checks.check(desktop.is_viewable(box), "the report box is on screen")
             checks.check(desktop.find_window(h.LAUNCHER_TITLE) is None,
                          "no launcher window is shown")
+            desktop.wait_active(box)
             desktop.key("Return", window=box)
             code = program.wait_exit(10)
             checks.equal(code, 255, "exit code -1 (255 to the shell)")

@@ -1,0 +1,73 @@
+// How long the loading takes, over repeated starts of the real program with
+// its real generator and clock. The notice is answered at once and nothing is
+// opened, so only the loading is timed. Run: loading_runs [runs]
+#include "shell/desktop_platform.h"
+#include "shell/handlers.h"
+#include "shell/program.h"
+#include "ui/tabbed_container.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+class QuietPlatform final : public shell::DesktopPlatform
+{
+public:
+    int draws = 0;
+    int messageBox(const QByteArray&, int, const QByteArray&, bool) override { return 0; }
+    bool openAddress(const QByteArray&) override { return true; }
+    int randomBetween(int low, int high) override
+    {
+        ++draws;
+        return DesktopPlatform::randomBetween(low, high);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    std::vector<int> ticks;
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        QuietPlatform platform;
+        shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+        QElapsedTimer shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            if (!program.isOpen(shell::WindowId::Launcher))
+                return;
+            if (!shown.isValid())
+                shown.start();
+            auto& tabs = program.control<ui::TabbedContainer>(shell::WindowId::Launcher, "选择夹1");
+            if (tabs.currentPage() == 1) {
+                seconds.push_back(shown.elapsed() / 1000.0);
+                ticks.push_back(platform.draws);
+                program.window(shell::WindowId::Launcher).close();
+            }
+        });
+        poll.start();
+        program.start();
+        program.end();
+        std::printf("run %2d: %2d ticks, %.2f s\n", run + 1, ticks.back(), seconds.back());
+        std::fflush(stdout);
+    }
+    const auto [minTicks, maxTicks] = std::minmax_element(ticks.begin(), ticks.end());
+    const double meanTicks = std::accumulate(ticks.begin(), ticks.end(), 0.0) / runs;
+    const double meanSeconds = std::accumulate(seconds.begin(), seconds.end(), 0.0) / runs;
+    std::printf("\n| runs | min ticks | mean ticks | max ticks | mean seconds |\n"
+                "|---|---|---|---|---|\n| %d | %d | %.1f | %d | %.2f |\n",
+                runs, *minTicks, meanTicks, *maxTicks, meanSeconds);
+    std::printf("expected: at least 7 ticks (3.5 s), about 14 on average (7 s)\n");
+    return 0;
+}
