@@ -52,7 +52,9 @@ def main():
     checks = h.Checks("soak")
     with h.Desktop() as d:
         program = d.launch(binary)
-        d.key("Return", window=d.wait_window(h.NOTICE_TITLE))
+        notice = d.wait_window(h.NOTICE_TITLE)
+        d.wait_active(notice)
+        d.key("Return", window=notice)
         launcher = d.wait_window(h.LAUNCHER_TITLE)
         origin = d.client_geometry(launcher)[:2]
         loading = d.screenshot(box=(*origin, 673, 488))
