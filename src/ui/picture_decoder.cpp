@@ -38,8 +38,12 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size)
         return {};
     // BGRA fills the fourth byte with 0xFF, which Format_RGB32 requires.
     const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
+    // The fast inverse DCT and chroma upsampling take a quarter off a slide
+    // step; at quality 90, and drawn slightly reduced, the difference is below
+    // what a screen shows.
+    const int flags = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
     if (tjDecompress2(handle.get(), data, length, image.bits(), width,
-                      static_cast<int>(image.bytesPerLine()), height, format, 0) != 0) {
+                      static_cast<int>(image.bytesPerLine()), height, format, flags) != 0) {
         // A warning (a truncated file, say) still leaves a usable image.
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING)
             return {};

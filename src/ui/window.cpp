@@ -167,11 +167,17 @@ void Window::showCentred()
     // Ask the window manager for the frame it will add, now that the native
     // window exists with its final flags and fixed size.
     winId();
-    const QMargins frame = requestFrameExtents(*this, 200).value_or(QMargins());
-    setFixedSize(outer.shrunkBy(frame));
+    // The window manager counts in device pixels, the layout in logical ones;
+    // at a fractional scale the outer size can only be met to the nearest pixel.
+    const QMarginsF frame =
+        QMarginsF(requestFrameExtents(*this, 200).value_or(QMargins())) / devicePixelRatioF();
+    setFixedSize(QSizeF(outer.width() - frame.left() - frame.right(),
+                        outer.height() - frame.top() - frame.bottom())
+                     .toSize());
     // The client area's own position (static gravity): the window manager puts
     // the frame around it, so the frame lands where it is meant to.
-    setGeometry(QRect(centredPosition() + QPoint(frame.left(), frame.top()), size()));
+    const QPoint offset = QPointF(frame.left(), frame.top()).toPoint();
+    setGeometry(QRect(centredPosition() + offset, size()));
     m_frameFitted = false;
     show();
 }
