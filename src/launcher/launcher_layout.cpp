@@ -18,6 +18,16 @@ ui::ButtonSettings functionButton(const char* caption, int tabOrder)
 
 } // namespace
 
+ui::HyperlinkLabelSettings orderLink()
+{
+    return {.caption = content::kOrderLinkCaption,
+            .linkType = ui::LinkType::WebAddress,
+            .font = {.pixelHeight = 16, .weight = 700, .underline = true},
+            .normalColour = 0x0000FF,
+            .visitedColour = 0x800000,
+            .hoverColour = 0x0A246A};
+}
+
 const ui::WindowLayout& layout()
 {
     using namespace ui;
@@ -47,17 +57,7 @@ const ui::WindowLayout& layout()
                                      .position = 0,
                                      .smooth = false,
                                      .border = Border::ThinSunken}},
-                {"超级链接框1",
-                 kTabs,
-                 kMenuPage,
-                 {16, 424, 392, 32},
-                 HyperlinkLabelSettings{
-                     .caption = content::kOrderLinkCaption,
-                     .linkType = LinkType::WebAddress,
-                     .font = {.pixelHeight = 16, .weight = 700, .underline = true},
-                     .normalColour = 0x0000FF,
-                     .visitedColour = 0x800000,
-                     .hoverColour = 0x0A246A}},
+                {"超级链接框1", kTabs, kMenuPage, {16, 424, 392, 32}, orderLink()},
                 {"图片框2",
                  kTabs,
                  kMenuPage,

@@ -8,4 +8,7 @@ namespace launcher {
 // page (heading, four function buttons, order link, program icon).
 const ui::WindowLayout& layout();
 
+// The order link, the same in both windows.
+ui::HyperlinkLabelSettings orderLink();
+
 } // namespace launcher

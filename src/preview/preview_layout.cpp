@@ -2,6 +2,7 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "launcher/launcher_layout.h"
 
 namespace preview {
 
@@ -17,17 +18,7 @@ const ui::WindowLayout& layout()
         .escCloses = true,
         .controls =
             {
-                {"超级链接框1",
-                 nullptr,
-                 -1,
-                 {16, 558, 392, 32},
-                 HyperlinkLabelSettings{
-                     .caption = content::kOrderLinkCaption,
-                     .linkType = LinkType::WebAddress,
-                     .font = {.pixelHeight = 16, .weight = 700, .underline = true},
-                     .normalColour = 0x0000FF,
-                     .visitedColour = 0x800000,
-                     .hoverColour = 0x0A246A}},
+                {"超级链接框1", nullptr, -1, {16, 558, 392, 32}, launcher::orderLink()},
                 {"按钮2",
                  nullptr,
                  -1,

@@ -32,6 +32,14 @@ def burst(d, window, points, button=1):
         d.tool(["xdotool", "click", "--repeat", "3", "--delay", "15", str(button)])
 
 
+def past_the_notice(d, binary):
+    program = d.launch(binary)
+    notice = d.wait_window(h.NOTICE_TITLE)
+    d.wait_active(notice)
+    d.key("Return")
+    return program, d.wait_window(h.LAUNCHER_TITLE)
+
+
 def menu(d, launcher):
     origin = d.client_geometry(launcher)[:2]
     loading = d.screenshot(box=(*origin, 673, 488))
@@ -56,11 +64,7 @@ def clicks_on_the_notice(d, c, binary):
 
 
 def input_while_loading(d, c, binary):
-    program = d.launch(binary)
-    notice = d.wait_window(h.NOTICE_TITLE)
-    d.wait_active(notice)
-    d.key("Return")
-    launcher = d.wait_window(h.LAUNCHER_TITLE)
+    program, launcher = past_the_notice(d, binary)
     d.wait_active(launcher)
     banner = centre(s.BANNER_DRAWN)
     burst(d, launcher, [banner, centre(s.PROGRESS_BAR), centre(s.LOADING_LABEL)])
@@ -73,11 +77,7 @@ def input_while_loading(d, c, binary):
 
 
 def burst_on_a_function_button(d, c, binary):
-    program = d.launch(binary)
-    notice = d.wait_window(h.NOTICE_TITLE)
-    d.wait_active(notice)
-    d.key("Return")
-    launcher = d.wait_window(h.LAUNCHER_TITLE)
+    program, launcher = past_the_notice(d, binary)
     menu(d, launcher)
     x, y = centre(s.MENU_BUTTONS["读得快"])
     ox, oy, _, _ = d.client_geometry(launcher)
