@@ -22,8 +22,9 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
 void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
     m_bytes = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    m_image = QImage(); // before its pixels are reused
     m_image = decodePicture(reinterpret_cast<const unsigned char*>(m_bytes.constData()),
-                            static_cast<std::size_t>(m_bytes.size()));
+                            static_cast<std::size_t>(m_bytes.size()), m_pixels);
     m_scaled = QPixmap();
     update();
 }

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <vector>
+
 namespace ui {
 
 // Shows a picture decoded from its bytes, in one of three display modes.
@@ -21,7 +23,8 @@ public:
     // picture leave only the background.
     void setPicture(const unsigned char* bytes, std::size_t size);
     const QByteArray& pictureBytes() const { return m_bytes; }
-    // The decoded picture at its own size; null when nothing is shown.
+    // The decoded picture at its own size; null when nothing is shown. Its
+    // pixels are reused by the next setPicture(): copy it to keep it.
     const QImage& picture() const { return m_image; }
 
     DisplayMode mode() const { return m_mode; }
@@ -40,6 +43,7 @@ protected:
 
 private:
     QByteArray m_bytes;
+    std::vector<unsigned char> m_pixels; // kept from picture to picture
     QImage m_image;
     QPixmap m_scaled; // m_image at the size it is drawn, made once per size
     DisplayMode m_mode;

@@ -14,7 +14,7 @@ namespace {
 // Larger pictures than this are refused rather than decoded into gigabytes.
 constexpr int kMaxSide = 16384;
 
-QImage decodeJpeg(const unsigned char* bytes, std::size_t size)
+QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage)
 {
     struct HandleDeleter
     {
@@ -33,7 +33,16 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return {};
 
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image;
+    if (storage) {
+        const auto stride = static_cast<qsizetype>(width) * 4;
+        const auto needed = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        if (storage->size() < needed)
+            storage->resize(needed);
+        image = QImage(storage->data(), width, height, stride, QImage::Format_RGB32);
+    } else {
+        image = QImage(width, height, QImage::Format_RGB32);
+    }
     if (image.isNull())
         return {};
     // BGRA fills the fourth byte with 0xFF, which Format_RGB32 requires.
@@ -124,10 +133,23 @@ QImage decodeIcon(const unsigned char* bytes, std::size_t size)
 
 QImage decodePicture(const unsigned char* bytes, std::size_t size)
 {
+    std::vector<unsigned char>* none = nullptr;
     if (!bytes || size < 4)
         return {};
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size);
+        return decodeJpeg(bytes, size, none);
+    if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
+        return decodeIcon(bytes, size);
+    return {};
+}
+
+QImage decodePicture(const unsigned char* bytes, std::size_t size,
+                     std::vector<unsigned char>& storage)
+{
+    if (!bytes || size < 4)
+        return {};
+    if (bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return decodeJpeg(bytes, size, &storage);
     if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
         return decodeIcon(bytes, size);
     return {};
