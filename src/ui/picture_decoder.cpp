@@ -47,10 +47,10 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
         return {};
     // BGRA fills the fourth byte with 0xFF, which Format_RGB32 requires.
     const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
-    // The fast inverse DCT and chroma upsampling take a quarter off a slide
-    // step; at quality 90, and drawn slightly reduced, the difference is below
-    // what a screen shows.
-    const int flags = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
+    // The fast inverse DCT takes a tenth off a slide step and stays within a
+    // level or two of the exact one at quality 90. (Fast chroma upsampling
+    // would save more but visibly shifts colours along edges.)
+    const int flags = TJFLAG_FASTDCT;
     if (tjDecompress2(handle.get(), data, length, image.bits(), width,
                       static_cast<int>(image.bytesPerLine()), height, format, flags) != 0) {
         // A warning (a truncated file, say) still leaves a usable image.
