@@ -110,16 +110,11 @@ bool Program::anyWindowOpen() const
     return false;
 }
 
-QByteArray Program::unknownWindowMessage()
-{
-    return content::kErrorUnknownWindow;
-}
-
 ui::Window& Program::window(WindowId id)
 {
     Slot* s = slot(id);
     if (!s)
-        fatalError(unknownWindowMessage());
+        fatalError(content::kErrorUnknownWindow);
     if (!s->window)
         fatalError(content::kErrorWindowNotOpen);
     return *s->window;
@@ -145,7 +140,6 @@ bool Program::loadWindow(WindowId id, bool modal)
     const QPointer<ui::Window> window = built.get();
     window->setCloseHandler([this, id] { closing(id); });
     s->window = std::move(built);
-    s->modal = modal;
 
     window->raiseCreated();
     if (!window) // closed by its own created event
@@ -164,10 +158,8 @@ bool Program::loadWindow(WindowId id, bool modal)
     }
     QEventLoop loop;
     s->loop = &loop;
-    m_modalStack.push_back(id);
     if (window && !m_quitRequested)
         loop.exec();
-    m_modalStack.pop_back();
     if (s->loop == &loop)
         s->loop = nullptr;
     if (m_quitRequested)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/texts.h"
 #include "shell/fatal_error.h"
 #include "shell/memory.h"
 #include "shell/picture_list.h"
@@ -80,7 +81,7 @@ public:
     {
         T* found = window(id).template control<T>(name);
         if (!found)
-            fatalError(unknownWindowMessage());
+            fatalError(content::kErrorUnknownWindow);
         return *found;
     }
 
@@ -103,11 +104,10 @@ private:
         std::unique_ptr<ui::Window> window;
         // What this window's modal loading disabled, with the state each had.
         std::vector<std::pair<QPointer<ui::Window>, bool>> disabled;
+        // The nested loop of its modal loading, while it runs.
         QEventLoop* loop = nullptr;
-        bool modal = false;
     };
 
-    static QByteArray unknownWindowMessage();
     Slot* slot(WindowId id);
     ui::Handler handler(const char* name);
     void closing(WindowId id);
@@ -122,7 +122,6 @@ private:
     std::map<WindowId, Slot> m_slots;
     std::map<std::string, ui::Handler> m_handlers;
     ui::Services m_services;
-    std::vector<WindowId> m_modalStack;
     bool m_mainLoopStarted = false;
     bool m_quitRequested = false;
 };
