@@ -27,7 +27,7 @@ template <class... Ts> struct Overloaded : Ts...
 };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-QObject* makeControl(const ControlLayout& spec, QWidget* parent, const Services& services)
+QObject* makeControl(const ControlLayout& row, QWidget* parent, const Services& services)
 {
     return std::visit(
         Overloaded{
@@ -43,7 +43,7 @@ QObject* makeControl(const ControlLayout& spec, QWidget* parent, const Services&
             },
             [&](const TimerSettings&) -> QObject* { return nullptr; }, // made once all exist
         },
-        spec.settings);
+        row.settings);
 }
 
 } // namespace
@@ -94,8 +94,8 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
 
     // Tab stops in increasing tab order; equal orders keep their table order.
     std::vector<PushButton*> stops;
-    for (const ControlLayout& spec : layout.controls) {
-        if (auto* button = window->control<PushButton>(spec.name))
+    for (const ControlLayout& row : layout.controls) {
+        if (auto* button = window->control<PushButton>(row.name))
             stops.push_back(button);
     }
     std::stable_sort(stops.begin(), stops.end(), [](const PushButton* a, const PushButton* b) {
@@ -122,15 +122,15 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
     }
 
     // Timers start as they are made, once every control they may touch exists.
-    for (const ControlLayout& spec : layout.controls) {
-        const auto* settings = std::get_if<TimerSettings>(&spec.settings);
+    for (const ControlLayout& row : layout.controls) {
+        const auto* settings = std::get_if<TimerSettings>(&row.settings);
         if (!settings)
             continue;
         auto* timer = new Timer(*settings, window.get());
-        timer->setObjectName(QString::fromUtf8(spec.name));
-        window->m_controls.emplace(spec.name, timer);
+        timer->setObjectName(QString::fromUtf8(row.name));
+        window->m_controls.emplace(row.name, timer);
         for (const Binding& binding : layout.bindings) {
-            if (binding.control && std::strcmp(binding.control, spec.name) == 0 &&
+            if (binding.control && std::strcmp(binding.control, row.name) == 0 &&
                 binding.event == Event::Tick) {
                 Handler handler = services.handler(binding.handler);
                 connect(timer, &Timer::tick, window.get(), [handler] { handler(); });
