@@ -97,6 +97,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new HyperlinkAccessible(static_cast<HyperlinkLabel*>(object));
     if (className == QLatin1String("ui::PictureBox"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    if (className == QLatin1String("ui::Window")) // a frame, read by its title
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("ui::TabbedContainer"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "ui/progress_bar.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -62,7 +63,10 @@ int ProgressBar::filledWidth() const
 
 void ProgressBar::valueChanged()
 {
-    setAccessibleDescription(QString::number(shownValue()));
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, shownValue());
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

@@ -79,8 +79,9 @@ private Q_SLOTS:
     {
         ProgramFixture f;
         f.program->prepare();
-        QCOMPARE(QAccessible::queryAccessibleInterface(&f.launcher())->text(QAccessible::Name),
-                 QStringLiteral("Lumaqi高效学习法 官方最新版3.9"));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&f.launcher());
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Lumaqi高效学习法 官方最新版3.9"));
+        QCOMPARE(window->role(), QAccessible::Window);
     }
 };
 
