@@ -169,8 +169,8 @@ void Window::showCentred()
     winId();
     // The window manager counts in device pixels, the layout in logical ones;
     // at a fractional scale the outer size can only be met to the nearest pixel.
-    const QMarginsF frame =
-        QMarginsF(requestFrameExtents(*this, 200).value_or(QMargins())) / devicePixelRatioF();
+    const std::optional<QMargins> announced = requestFrameExtents(*this, 200);
+    const QMarginsF frame = QMarginsF(announced.value_or(QMargins())) / devicePixelRatioF();
     setFixedSize(QSizeF(outer.width() - frame.left() - frame.right(),
                         outer.height() - frame.top() - frame.bottom())
                      .toSize());
@@ -178,7 +178,9 @@ void Window::showCentred()
     // the frame around it, so the frame lands where it is meant to.
     const QPoint offset = QPointF(frame.left(), frame.top()).toPoint();
     setGeometry(QRect(centredPosition() + offset, size()));
-    m_frameFitted = false;
+    // Frame extents the window manager announced are exact; Qt's own reading
+    // of the frame, rounded to logical pixels, can only be worse.
+    m_frameFitted = announced.has_value();
     show();
 }
 
