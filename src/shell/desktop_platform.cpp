@@ -3,6 +3,7 @@
 #include "ui/cp936.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -115,22 +116,43 @@ bool startDetached(const QString& program, const QString& argument)
     return process.startDetached();
 }
 
-// The user's default handler for the address's scheme, as the freedesktop
-// MIME settings name it; empty when there is none.
-QString defaultHandlerFor(const QString& scheme)
+// Whether the freedesktop MIME settings name a handler for the scheme, read
+// from the same files xdg-mime reads (mimeapps.list, defaults.list and the
+// desktop database's mimeinfo.cache), without the tens of milliseconds that
+// starting xdg-mime itself would keep the program waiting.
+bool hasDefaultHandler(const QString& scheme)
 {
-    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (query.isEmpty())
-        return {};
-    QProcess process;
-    process.start(query, {QStringLiteral("query"), QStringLiteral("default"),
-                          QStringLiteral("x-scheme-handler/") + scheme});
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(500);
-        return {};
+    const QString type = QStringLiteral("x-scheme-handler/") + scheme;
+    QStringList files;
+    const auto configDirs =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString& dir : configDirs)
+        files << dir + QStringLiteral("/mimeapps.list");
+    const auto dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& dir : dataDirs) {
+        files << dir + QStringLiteral("/applications/mimeapps.list")
+              << dir + QStringLiteral("/applications/defaults.list")
+              << dir + QStringLiteral("/applications/mimeinfo.cache");
     }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    for (const QString& name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inUsefulGroup = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(u'[')) {
+                inUsefulGroup = line == u"[Default Applications]" ||
+                                line == u"[Added Associations]" || line == u"[MIME Cache]";
+                continue;
+            }
+            const qsizetype equals = line.indexOf(u'=');
+            if (inUsefulGroup && equals > 0 && line.left(equals).trimmed() == type &&
+                !line.mid(equals + 1).trimmed().isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -141,7 +163,7 @@ bool DesktopPlatform::openAddress(const QByteArray& address)
     const QUrl url(text, QUrl::StrictMode);
     if (!isWebAddress(text) && url.scheme() != u"mailto")
         return false;
-    if (defaultHandlerFor(url.scheme()).isEmpty())
+    if (!hasDefaultHandler(url.scheme()))
         return false;
     return startDetached(QStringLiteral("xdg-open"), text);
 }

@@ -79,6 +79,37 @@ private Q_SLOTS:
         QCOMPARE(lines.value(1), address);
     }
 
+    // A handler named in the user's mimeapps.list: the address goes to
+    // xdg-open as its one argument.
+    void handlerNamedInTheMimeSettings()
+    {
+        const QString config = m_home.filePath("config");
+        QDir().mkpath(config);
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_home.filePath("data").toLocal8Bit());
+        const QString bin = m_home.filePath("open-bin");
+        QDir().mkpath(bin);
+        const QString record = m_home.filePath("opened");
+        writeRecorder(bin + "/xdg-open", record);
+        qputenv("PATH", bin.toLocal8Bit());
+
+        shell::DesktopPlatform platform;
+        const QByteArray address = "https://www.example.com/xuexi/?soft";
+        QVERIFY(!platform.openAddress(address)); // nothing named yet
+
+        QFile list(config + "/mimeapps.list");
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
+        list.close();
+        QVERIFY(platform.openAddress(address));
+        QTRY_VERIFY(QFile::exists(record) && QFileInfo(record).size() > 0);
+        QFile result(record);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll().split('\n').mid(0, 2), (QList<QByteArray>{"1", address}));
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
     void generatorStartsFromAFixedState()
     {
         shell::DesktopPlatform a, b;
@@ -115,6 +146,18 @@ private Q_SLOTS:
     }
 
 private:
+    // A stand-in program that writes its argument count and arguments to `record`.
+    static void writeRecorder(const QString& path, const QString& record)
+    {
+        QFile script(path);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     QTemporaryDir m_home;
     QByteArray m_path;
 };
