@@ -506,11 +506,13 @@ class Desktop:
 
     # --- the program ------------------------------------------------------
 
-    def launch(self, binary, log_name="program.log"):
+    def launch(self, binary, log_name="program.log", extra_env=None):
+        """Starts the program; extra_env adds variables for this start only."""
         log_path = os.path.join(self.folder, log_name)
+        env = dict(self.env, **(extra_env or {}))
         log = open(log_path, "w")
         try:
-            process = subprocess.Popen([binary], env=self.env, cwd=self.home,
+            process = subprocess.Popen([binary], env=env, cwd=self.home,
                                        stdin=subprocess.DEVNULL, stdout=log,
                                        stderr=subprocess.STDOUT, start_new_session=True)
         finally:

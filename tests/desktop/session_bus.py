@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""A private session bus and accessibility bus for one Desktop.
+
+The session bus has no service directories, so nothing is ever started on it
+behind the test's back. at-spi-bus-launcher starts the accessibility bus, and
+the registry is started here before anything could have the bus start it, so
+every process is a child of this one or of the launcher. Each runs in a process
+group of its own and carries the Desktop's marker: they are gone after stop()
+and, failing that, after the Desktop's own sweep.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import time
+
+import harness as h
+
+SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRY = "/usr/libexec/at-spi2-registryd"
+
+
+class AccessibilityBus:
+    """Use as a context manager inside a Desktop's."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.address = None
+        self.a11y_address = None
+        self._daemon = None
+        self._launcher = None
+        self._registry = None
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def environment(self):
+        """What a client of this session needs besides the Desktop's own variables."""
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def start(self):
+        d = self.desktop
+        folder = os.path.join(d.folder, "dbus")
+        os.makedirs(folder, mode=0o700)
+        config = os.path.join(folder, "session.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_CONFIG.format(folder=folder))
+        # The launcher asks GSettings whether accessibility is on; the memory
+        # backend keeps that from starting a dconf service.
+        env = dict(d.env, GSETTINGS_BACKEND="memory")
+        read_end, write_end = os.pipe()
+        try:
+            with open(os.path.join(folder, "session-bus.log"), "w") as log:
+                self._daemon = subprocess.Popen(
+                    ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                     f"--print-address={write_end}"],
+                    pass_fds=(write_end,), env=env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
+        finally:
+            os.close(write_end)
+        try:
+            self.address = _read_line(read_end, self._daemon, 10, "dbus-daemon's address")
+        finally:
+            os.close(read_end)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        with open(os.path.join(folder, "at-spi-bus-launcher.log"), "w") as log:
+            self._launcher = subprocess.Popen(
+                [BUS_LAUNCHER, "--launch-immediately"], env=env, stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.a11y_address = h.wait_until(
+            lambda: self._alive(self._launcher) and _call(
+                self.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+            20, "the accessibility bus to be announced", interval=0.1)
+        env["AT_SPI_BUS_ADDRESS"] = self.a11y_address
+        with open(os.path.join(folder, "at-spi2-registryd.log"), "w") as log:
+            self._registry = subprocess.Popen(
+                [REGISTRY], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, start_new_session=True)
+        h.wait_until(
+            lambda: self._alive(self._registry) and _call(
+                self.a11y_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "GetNameOwner", ("org.a11y.atspi.Registry",)),
+            20, "the accessibility registry to own its name", interval=0.1)
+
+    @staticmethod
+    def _alive(process):
+        if process.poll() is not None:
+            raise h.HarnessError(f"{process.args[0]} exited with {process.returncode}")
+        return True
+
+    def use_here(self):
+        """Points this process's own AT-SPI client at the private buses; call
+        before pyatspi is first imported."""
+        d = self.desktop
+        os.environ.update({
+            "DISPLAY": d.display,
+            "XAUTHORITY": d.auth_file,
+            "DBUS_SESSION_BUS_ADDRESS": self.address,
+            "AT_SPI_BUS_ADDRESS": self.a11y_address,
+        })
+
+    def stop(self):
+        for process in (self._registry, self._launcher, self._daemon):
+            if process is not None:
+                _stop(process)
+        self._registry = self._launcher = self._daemon = None
+
+
+def _stop(process):
+    # Children first, so that their parent reaps them (the launcher's bus
+    # would otherwise linger as a zombie of init); then the leader alone;
+    # then whatever is left of the group.
+    for child in _children(process.pid):
+        try:
+            os.kill(child, signal.SIGTERM)
+        except ProcessLookupError:
+            continue
+        h.poll(lambda: not os.path.exists(f"/proc/{child}"), 5)
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    h._end_group(process)
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def _call(address, name, path, interface, method, arguments=None):
+    """The one string a bus method answers, or None while it cannot answer yet.
+    Never auto-starts: a name nobody owns is just "not yet"."""
+    from gi.repository import Gio, GLib
+    try:
+        connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    except GLib.Error:
+        return None
+    try:
+        parameters = GLib.Variant("(s)", arguments) if arguments else None
+        reply = connection.call_sync(name, path, interface, method, parameters,
+                                     GLib.VariantType.new("(s)"),
+                                     Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
+        return reply.unpack()[0] or None
+    except GLib.Error:
+        return None
+    finally:
+        connection.close_sync(None)
+
+
+def _children(pid):
+    """Live (not zombie) processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                state, parent = f.read().rsplit(")", 1)[1].split()[:2]
+        except (OSError, ValueError):
+            continue
+        if int(parent) == pid and state != "Z":
+            found.append(int(entry))
+    return found
+
+
+def _read_line(fd, process, timeout, what):
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or process.poll() is not None:
+            raise h.HarnessError(f"no {what}")
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            chunk = os.read(fd, 256)
+            if not chunk:
+                raise h.HarnessError(f"{what}: the pipe closed")
+            data += chunk
+    return data.decode().strip()
