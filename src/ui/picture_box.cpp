@@ -22,11 +22,15 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
 void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
     m_bytes = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    decode();
+    update();
+}
+
+void PictureBox::decode()
+{
     m_image = QImage(); // before its pixels are reused
     m_image = decodePicture(reinterpret_cast<const unsigned char*>(m_bytes.constData()),
                             static_cast<std::size_t>(m_bytes.size()), m_pixels);
-    m_scaled = QPixmap();
-    update();
 }
 
 QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
@@ -66,22 +70,25 @@ QRect PictureBox::pictureRect() const
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
+    if (m_image.isNull() && !m_bytes.isEmpty())
+        decode(); // dropped while hidden
     if (m_image.isNull())
         return;
     const QRect target = pictureRect();
     QPainter painter(this);
-    if (target.size() == m_image.size()) {
-        painter.drawImage(target.topLeft(), m_image);
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    const QSize device = (QSizeF(target.size()) * ratio).toSize();
-    if (m_scaled.size() != device) {
-        m_scaled = QPixmap::fromImage(
-            m_image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(ratio);
-    }
-    painter.drawPixmap(target.topLeft(), m_scaled);
+    // Straight from the decoded picture: at the device's own resolution, and
+    // without an intermediate scaled copy to allocate and convert each time.
+    if (target.size() != m_image.size() || devicePixelRatioF() != 1.0)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
+}
+
+void PictureBox::hideEvent(QHideEvent* event)
+{
+    // A hidden box (the banner once the menu is up) keeps only its bytes.
+    m_image = QImage();
+    m_pixels = {};
+    QWidget::hideEvent(event);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
@@ -40,12 +39,14 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void decode();
+
     QByteArray m_bytes;
     std::vector<unsigned char> m_pixels; // kept from picture to picture
     QImage m_image;
-    QPixmap m_scaled; // m_image at the size it is drawn, made once per size
     DisplayMode m_mode;
 };
 
