@@ -1,5 +1,5 @@
-// Any text read as a date: a value inside the limits, and a comparable reading
-// that keeps later days later.
+// Any text read as a date: a whole day inside the limits, and a comparable
+// reading that keeps later days later.
 #include "shell/date_time.h"
 
 #include <QByteArray>
@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double reading = dt::comparable(value);
     if (reading != value) // whole days read as themselves
         std::abort();
-    if (value > dt::kSmallest && !(dt::comparable(value - 0.25) < dt::comparable(value + 0.25)))
+    // A day earlier reads as earlier. (Not a quarter day: -0.25 is the
+    // first day's 06:00, the same moment as 0.25.)
+    if (value > dt::kSmallest && !(dt::comparable(value - 1) < reading))
         std::abort();
     return 0;
 }
