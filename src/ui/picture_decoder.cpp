@@ -129,30 +129,28 @@ QImage decodeIcon(const unsigned char* bytes, std::size_t size)
     return best;
 }
 
-} // namespace
-
-QImage decodePicture(const unsigned char* bytes, std::size_t size)
+QImage decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage)
 {
-    std::vector<unsigned char>* none = nullptr;
     if (!bytes || size < 4)
         return {};
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size, none);
+        return decodeJpeg(bytes, size, storage);
     if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
         return decodeIcon(bytes, size);
     return {};
 }
 
+} // namespace
+
+QImage decodePicture(const unsigned char* bytes, std::size_t size)
+{
+    return decode(bytes, size, nullptr);
+}
+
 QImage decodePicture(const unsigned char* bytes, std::size_t size,
                      std::vector<unsigned char>& storage)
 {
-    if (!bytes || size < 4)
-        return {};
-    if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size, &storage);
-    if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
-        return decodeIcon(bytes, size);
-    return {};
+    return decode(bytes, size, &storage);
 }
 
 } // namespace ui

@@ -115,7 +115,28 @@ class Program:
             return ""
 
 
-class Desktop:
+class Service:
+    """Something a test starts and must stop again, also when the test fails
+    or is killed by its runner: use it as a context manager."""
+
+    def __enter__(self):
+        # A test runner's timeout or ^C must still leave nothing behind.
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            if signal.getsignal(signum) in (signal.SIG_DFL, None):
+                signal.signal(signum, _raise_exit)
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+class Desktop(Service):
     """A private X session: use as a context manager."""
 
     def __init__(self, width=SCREEN_SIZE[0], height=SCREEN_SIZE[1], keep_files=False):
@@ -131,21 +152,6 @@ class Desktop:
 
     # --- lifetime ---------------------------------------------------------
 
-    def __enter__(self):
-        # A test runner's timeout or ^C must still leave no X server behind.
-        for signum in (signal.SIGTERM, signal.SIGHUP):
-            if signal.getsignal(signum) in (signal.SIG_DFL, None):
-                signal.signal(signum, _raise_exit)
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
 
     def start(self):
         self.folder = tempfile.mkdtemp(prefix="lumaqi-desktop-")

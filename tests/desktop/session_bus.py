@@ -35,7 +35,7 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 
 
-class AccessibilityBus:
+class AccessibilityBus(h.Service):
     """Use as a context manager inside a Desktop's."""
 
     def __init__(self, desktop):
@@ -45,18 +45,6 @@ class AccessibilityBus:
         self._daemon = None
         self._launcher = None
         self._registry = None
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
 
     def environment(self):
         """What a client of this session needs besides the Desktop's own variables."""

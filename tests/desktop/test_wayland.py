@@ -58,7 +58,7 @@ def missing_parts():
     return missing
 
 
-class Weston:
+class Weston(h.Service):
     """A headless weston on a private runtime dir: use as a context manager."""
 
     def __init__(self):
@@ -67,21 +67,6 @@ class Weston:
         self.program = None
         self.marker = secrets.token_hex(12)
         self.socket = f"lumaqi-{self.marker[:8]}"
-
-    def __enter__(self):
-        for signum in (signal.SIGTERM, signal.SIGHUP):
-            if signal.getsignal(signum) in (signal.SIG_DFL, None):
-                signal.signal(signum, h._raise_exit)
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
 
     def start(self):
         # weston's own clients (the shell, the keyboard) outlive it by a moment;
