@@ -3,8 +3,10 @@
 // TurboJPEG decoding the same file alone and Qt's own image loader followed by
 // a smooth scale to the size the slide is drawn at. The steps and the
 // references take turns, so that a slow spell of the machine falls on all of
-// them. The program's own decoder and scale are timed too, to show where a
-// step's time goes. Run (offscreen is fine): slide_step [repeats]
+// them. As between real ticks, the box decodes the next slide after each
+// paint, before the next tick comes. The program's own decoder and scale are
+// timed too, to show where a step's time goes.
+// Run (offscreen is fine): slide_step [repeats]
 #include "bench_support.h"
 
 #include "content/pictures.h"
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
         // the counter, so the counter is set to the one before.
         // Where the step's time goes, and the CPU time it takes on every
         // thread (the smooth scale runs on Qt's thread pool).
-        double inTick = 0, toPaint = 0, inPaint = 0, cpu = 0;
+        double inTick = 0, toPaint = 0, inPaint = 0, decodeAhead = 0, cpu = 0;
         const auto tickTo = [&](int number) {
             program.slideCounter() = number - 1;
             paintStart = paintEnd = -1;
@@ -108,10 +110,16 @@ int main(int argc, char** argv)
             guard.start();
             while (paintEnd < 0 && guard.elapsed() < 5000)
                 QCoreApplication::processEvents();
+            // The box then decodes the slide after this one while it waits,
+            // as it does in the ten seconds the timer gives it.
+            while (!box.upcomingReady() && guard.elapsed() < 5000)
+                QCoreApplication::processEvents();
+            const qint64 ahead = app.now();
             cpu = processCpuMicroseconds() - cpuBefore;
             inTick = (ticked - start) / 1000.0;
             toPaint = (paintStart - ticked) / 1000.0;
             inPaint = (paintEnd - paintStart) / 1000.0;
+            decodeAhead = (ahead - paintEnd) / 1000.0;
             return paintEnd < 0 ? -1.0 : (paintEnd - start) / 1000.0;
         };
         tickTo(other + 1);
@@ -131,6 +139,7 @@ int main(int argc, char** argv)
                  times["in_tick"].push_back(inTick);
                  times["to_paint"].push_back(toPaint);
                  times["paint"].push_back(inPaint);
+                 times["ahead"].push_back(decodeAhead);
                  times["step_cpu"].push_back(cpu);
                  return step;
              }},
@@ -195,6 +204,7 @@ int main(int argc, char** argv)
     const double inTick = bench::median(times["in_tick"]);
     const double toPaint = bench::median(times["to_paint"]);
     const double paint = bench::median(times["paint"]);
+    const double ahead = bench::median(times["ahead"]);
     const double stepCpu = bench::median(times["step_cpu"]);
     std::printf("largest slide: slide_%d.jpg, %u bytes, %dx%d, drawn %dx%d; %d interleaved "
                 "repeats, medians\n\n",
@@ -204,22 +214,24 @@ int main(int argc, char** argv)
     std::printf("| slide step: tick → picture box painted | %.0f | %.2f |\n", step, step / turbo);
     std::printf("| TurboJPEG decode alone (default flags) | %.0f | 1.00 |\n", turbo);
     std::printf("| Qt image loader + smooth scale | %.0f | %.2f |\n", qt, qt / turbo);
-    std::printf("| … the tick's handler (new picture set and decoded) | %.0f | %.2f |\n", inTick,
-                inTick / turbo);
+    std::printf("| … the tick's handler (the slide decoded ahead swapped in) | %.0f | %.2f |\n",
+                inTick, inTick / turbo);
     std::printf("| … then until the box's paint event begins | %.0f | %.2f |\n", toPaint,
                 toPaint / turbo);
     std::printf("| … the box's paint event | %.0f | %.2f |\n", paint, paint / turbo);
-    std::printf("| … CPU time of the step, every thread | %.0f | %.2f |\n", stepCpu,
-                stepCpu / turbo);
+    std::printf("| after it, until the next slide is decoded ahead | %.0f | %.2f |\n", ahead,
+                ahead / turbo);
+    std::printf("| CPU time of the step and the decoding ahead, every thread | %.0f | %.2f |\n",
+                stepCpu, stepCpu / turbo);
     std::printf("| the program's decoder alone | %.0f | %.2f |\n", decode, decode / turbo);
     std::printf("| smooth scale + pixmap of the decoded slide | %.0f | %.2f |\n", scale,
                 scale / turbo);
     std::printf("RESULT slide=slide_%d.jpg bytes=%u width=%d height=%d drawn_width=%d "
                 "drawn_height=%d repeats=%d step_us=%.1f turbo_us=%.1f qt_us=%.1f "
                 "decode_us=%.1f scale_us=%.1f in_tick_us=%.1f to_paint_us=%.1f paint_us=%.1f "
-                "step_cpu_us=%.1f\n",
+                "ahead_us=%.1f step_cpu_us=%.1f\n",
                 largest + 1, picture.size(), pictureSize.width(), pictureSize.height(),
                 drawn.width(), drawn.height(), repeats, step, turbo, qt, decode, scale, inTick,
-                toPaint, paint, stepCpu);
+                toPaint, paint, ahead, stepCpu);
     return 0;
 }

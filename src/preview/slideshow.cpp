@@ -40,7 +40,17 @@ void showNextSlide(shell::Program& program)
     std::int32_t& counter = program.slideCounter();
     counter = static_cast<std::int32_t>(program.remainder(counter, kRotation)) + 1;
     const shell::PictureList::Entry entry = program.pictures().entry(counter);
-    program.control<ui::PictureBox>(kPreview, "图片框1").setPicture(entry.bytes, entry.size);
+    auto& box = program.control<ui::PictureBox>(kPreview, "图片框1");
+    box.setPicture(entry.bytes, entry.size);
+
+    // The box decodes the next slide while it waits, so that the next step
+    // only has to draw it. The number is looked at here, not raised as an
+    // error: the step that shows it checks it.
+    const std::int32_t next = counter % kRotation + 1;
+    if (next <= program.pictures().count()) {
+        const shell::PictureList::Entry upcoming = program.pictures().entry(next);
+        box.setUpcoming(upcoming.bytes, upcoming.size);
+    }
 }
 
 void togglePlayback(shell::Program& program)

@@ -6,6 +6,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <cstring>
 
 namespace ui {
 
@@ -19,18 +22,60 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
         setPicture(settings.picture->bytes(), settings.picture->size());
 }
 
+namespace {
+
+bool sameBytes(const QByteArray& kept, const unsigned char* bytes, std::size_t size)
+{
+    return static_cast<std::size_t>(kept.size()) == size &&
+           (size == 0 || std::memcmp(kept.constData(), bytes, size) == 0);
+}
+
+} // namespace
+
 void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
-    m_bytes = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
-    decode();
+    if (!m_upcoming.image.isNull() && sameBytes(m_upcoming.bytes, bytes, size)) {
+        // Decoded ahead: the two swap, and the old pixels serve the next one.
+        std::swap(m_shown, m_upcoming);
+        m_upcoming.bytes = QByteArray();
+        m_upcoming.image = QImage();
+    } else {
+        m_shown.bytes =
+            QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        m_shown.decode();
+    }
     update();
 }
 
-void PictureBox::decode()
+void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
 {
-    m_image = QImage(); // before its pixels are reused
-    m_image = decodePicture(reinterpret_cast<const unsigned char*>(m_bytes.constData()),
-                            static_cast<std::size_t>(m_bytes.size()), m_pixels);
+    if (sameBytes(m_upcoming.bytes, bytes, size))
+        return;
+    m_upcoming.image = QImage();
+    m_upcoming.bytes =
+        QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    // Decoded after the next paint, not now: the picture set with it comes first.
+    update();
+}
+
+void PictureBox::decodeUpcoming()
+{
+    m_upcomingQueued = false;
+    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && isVisible())
+        m_upcoming.decode();
+}
+
+void PictureBox::Decoded::decode()
+{
+    image = QImage(); // before its pixels are reused
+    image = decodePicture(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()), pixels);
+}
+
+void PictureBox::Decoded::drop()
+{
+    image = QImage();
+    pixels = {};
 }
 
 QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
@@ -65,29 +110,35 @@ QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
 
 QRect PictureBox::pictureRect() const
 {
-    return placement(m_mode, size(), m_image.size());
+    return placement(m_mode, size(), m_shown.image.size());
 }
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
-    if (m_image.isNull() && !m_bytes.isEmpty())
-        decode(); // dropped while hidden
-    if (m_image.isNull())
+    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && !m_upcomingQueued) {
+        // Once this paint is done and on screen, whatever the event loop has
+        // to do next comes first.
+        m_upcomingQueued = true;
+        QTimer::singleShot(0, this, &PictureBox::decodeUpcoming);
+    }
+    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty())
+        m_shown.decode(); // dropped while hidden
+    if (m_shown.image.isNull())
         return;
     const QRect target = pictureRect();
     QPainter painter(this);
     // Straight from the decoded picture: at the device's own resolution, and
     // without an intermediate scaled copy to allocate and convert each time.
-    if (target.size() != m_image.size() || devicePixelRatioF() != 1.0)
+    if (target.size() != m_shown.image.size() || devicePixelRatioF() != 1.0)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_image);
+    painter.drawImage(target, m_shown.image);
 }
 
 void PictureBox::hideEvent(QHideEvent* event)
 {
     // A hidden box (the banner once the menu is up) keeps only its bytes.
-    m_image = QImage();
-    m_pixels = {};
+    m_shown.drop();
+    m_upcoming.drop();
     QWidget::hideEvent(event);
 }
 

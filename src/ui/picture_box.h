@@ -21,10 +21,16 @@ public:
     // Takes a copy of the bytes and decodes them once; bytes that are not a
     // picture leave only the background.
     void setPicture(const unsigned char* bytes, std::size_t size);
-    const QByteArray& pictureBytes() const { return m_bytes; }
+    const QByteArray& pictureBytes() const { return m_shown.bytes; }
     // The decoded picture at its own size; null when nothing is shown. Its
     // pixels are reused by the next setPicture(): copy it to keep it.
-    const QImage& picture() const { return m_image; }
+    const QImage& picture() const { return m_shown.image; }
+
+    // The picture likely to be set next (a slideshow's next slide). The box
+    // decodes it once it has painted what it shows, so that setPicture() with
+    // the same bytes has only to swap it in.
+    void setUpcoming(const unsigned char* bytes, std::size_t size);
+    bool upcomingReady() const { return !m_upcoming.image.isNull(); }
 
     DisplayMode mode() const { return m_mode; }
     // Where the picture is drawn inside the box, in the box's pixels.
@@ -42,11 +48,21 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void decode();
+    struct Decoded
+    {
+        QByteArray bytes;
+        std::vector<unsigned char> pixels; // kept from picture to picture
+        QImage image;                      // over pixels
 
-    QByteArray m_bytes;
-    std::vector<unsigned char> m_pixels; // kept from picture to picture
-    QImage m_image;
+        void decode();
+        void drop();
+    };
+
+    void decodeUpcoming();
+
+    Decoded m_shown;
+    Decoded m_upcoming;
+    bool m_upcomingQueued = false;
     DisplayMode m_mode;
 };
 

@@ -244,6 +244,58 @@ private Q_SLOTS:
         QVERIFY(box.pictureBytes().startsWith("\xFF\xD8"));
     }
 
+    // A picture decoded ahead is shown only for the same bytes, and decoding
+    // the one after it must not write into the pixels on screen.
+    void pictureBoxDecodesTheUpcomingPictureAhead()
+    {
+        const auto set = [](ui::PictureBox& box, const content::Picture& p) {
+            box.setPicture(p.bytes(), p.size());
+        };
+        const auto upcoming = [](ui::PictureBox& box, const content::Picture& p) {
+            box.setUpcoming(p.bytes(), p.size());
+        };
+        const auto decoded = [](const content::Picture& p) {
+            return ui::decodePicture(p.bytes(), p.size());
+        };
+        const auto settle = [](ui::PictureBox& box) { QTRY_VERIFY(box.upcomingReady()); };
+
+        ui::PictureBox box({.mode = ui::DisplayMode::TopLeft}, nullptr);
+        box.resize(1000, 600);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        set(box, content::SLIDE_1);
+        upcoming(box, content::SLIDE_2);
+        QVERIFY(!box.upcomingReady()); // not before the box has painted
+        settle(box);
+        QCOMPARE(box.picture(), decoded(content::SLIDE_1));
+
+        set(box, content::SLIDE_2);
+        QCOMPARE(box.picture(), decoded(content::SLIDE_2));
+        QVERIFY(!box.upcomingReady());
+        upcoming(box, content::SLIDE_3);
+        settle(box); // into the pixels SLIDE_1 had
+        QCOMPARE(box.picture(), decoded(content::SLIDE_2));
+        QCOMPARE(box.grab().toImage().pixel(100, 100), decoded(content::SLIDE_2).pixel(100, 100));
+
+        // Something else than announced: decoded on the spot.
+        set(box, content::SLIDE_5);
+        QCOMPARE(box.picture(), decoded(content::SLIDE_5));
+        QCOMPARE(box.pictureBytes().size(), qsizetype(content::SLIDE_5.size()));
+        set(box, content::SLIDE_3);
+        QCOMPARE(box.picture(), decoded(content::SLIDE_3));
+
+        // A hidden box decodes nothing ahead and keeps nothing decoded.
+        upcoming(box, content::SLIDE_6);
+        box.hide();
+        QTest::qWait(50);
+        QVERIFY(!box.upcomingReady());
+        box.show();
+        settle(box);
+        set(box, content::SLIDE_6);
+        QCOMPARE(box.picture(), decoded(content::SLIDE_6));
+    }
+
     void pictureBoxReportsOnlyLeftPresses()
     {
         ui::PictureBox box({}, nullptr);
