@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 // The desktop platform's open operation on a machine that has nothing to open
 // an address with, and with a handler that records what it is given.
 class DesktopPlatformTest : public QObject
@@ -110,6 +112,40 @@ private Q_SLOTS:
         qunsetenv("XDG_DATA_HOME");
     }
 
+    // What is started is on its own: a session of its own (a terminal's
+    // Ctrl+C does not reach it), nothing to read or write, and once it has
+    // ended it leaves no zombie behind.
+    void startedProgramIsDetached()
+    {
+        const QString bin = m_home.filePath("detached-bin");
+        QDir().mkpath(bin);
+        const QString record = m_home.filePath("detached");
+        QFile script(bin + "/sensible-browser");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                    "{ echo $$; cut -d' ' -f6 /proc/$$/stat; echo \"$fds\"; }"
+                                    " > '%1.part'\nmv '%1.part' '%1'\n")
+                         .arg(record)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit() + ":/usr/bin:/bin");
+
+        shell::DesktopPlatform platform;
+        QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
+        QTRY_VERIFY(QFile::exists(record));
+        QFile result(record);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = result.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[1], lines[0]); // the session leader
+        QVERIFY(lines[1].toLong() != getsid(0));
+        for (int fd = 2; fd < 5; ++fd)
+            QCOMPARE(lines[fd], QByteArray("/dev/null"));
+        QTRY_VERIFY(childrenOf(getpid()).isEmpty());
+    }
+
     void generatorStartsFromAFixedState()
     {
         shell::DesktopPlatform a, b;
@@ -146,6 +182,24 @@ private Q_SLOTS:
     }
 
 private:
+    // The processes, zombies included, whose parent is `parent`.
+    static QList<int> childrenOf(int parent)
+    {
+        QList<int> children;
+        const auto entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid ...: the name may hold spaces and brackets.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest[1].toInt() == parent)
+                children << entry.toInt();
+        }
+        return children;
+    }
+
     // A stand-in program that writes its argument count and arguments to `record`.
     static void writeRecorder(const QString& path, const QString& record)
     {
