@@ -19,6 +19,18 @@ constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 constexpr int kRotation = 7;
 constexpr int kSlidePeriod = 10000;
 
+// The box decodes the next slide while it waits, so that the step that shows
+// it only has to draw it. The number is only looked at here: the step checks
+// it and raises the error if there is one.
+void announceNextSlide(shell::Program& program)
+{
+    const std::int32_t next = program.slideCounter() % kRotation + 1;
+    if (next < 1 || next > program.pictures().count())
+        return;
+    const shell::PictureList::Entry upcoming = program.pictures().entry(next);
+    program.control<ui::PictureBox>(kPreview, "图片框1").setUpcoming(upcoming.bytes, upcoming.size);
+}
+
 } // namespace
 
 void preparePreview(shell::Program& program)
@@ -33,6 +45,7 @@ void preparePreview(shell::Program& program)
          std::array{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
                     &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7})
         program.pictures().append(slide->bytes(), slide->size());
+    announceNextSlide(program);
 }
 
 void showNextSlide(shell::Program& program)
@@ -40,17 +53,8 @@ void showNextSlide(shell::Program& program)
     std::int32_t& counter = program.slideCounter();
     counter = static_cast<std::int32_t>(program.remainder(counter, kRotation)) + 1;
     const shell::PictureList::Entry entry = program.pictures().entry(counter);
-    auto& box = program.control<ui::PictureBox>(kPreview, "图片框1");
-    box.setPicture(entry.bytes, entry.size);
-
-    // The box decodes the next slide while it waits, so that the next step
-    // only has to draw it. The number is looked at here, not raised as an
-    // error: the step that shows it checks it.
-    const std::int32_t next = counter % kRotation + 1;
-    if (next <= program.pictures().count()) {
-        const shell::PictureList::Entry upcoming = program.pictures().entry(next);
-        box.setUpcoming(upcoming.bytes, upcoming.size);
-    }
+    program.control<ui::PictureBox>(kPreview, "图片框1").setPicture(entry.bytes, entry.size);
+    announceNextSlide(program);
 }
 
 void togglePlayback(shell::Program& program)
