@@ -4,6 +4,7 @@
 #include "shell/startup_guard.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <optional>
 
@@ -16,6 +17,13 @@ int main(int, char** argv)
     std::optional<shell::StartupGuard> guard(std::in_place);
     QApplication application(qtArgc, qtArgv);
     guard.reset();
+    // With no desktop icon theme Qt falls back to hicolor, which has none of
+    // the stock dialog icons, yet its first look-up (the notice's icon and its
+    // buttons') reads all of hicolor's index and probes each of its folders
+    // before falling back to Qt's own pictures: some 8 ms before the notice
+    // can show. Searching nowhere gives the same pictures at once.
+    if (QIcon::themeName() == QIcon::fallbackThemeName())
+        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
     // Lets Wayland desktops match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Lumaqi"));
 

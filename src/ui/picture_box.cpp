@@ -18,8 +18,20 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
     applyBackground(*this, settings.background);
     if (settings.handCursor)
         setCursor(Qt::PointingHandCursor);
-    if (settings.picture)
-        setPicture(settings.picture->bytes(), settings.picture->size());
+    if (settings.picture) {
+        m_shown.bytes = QByteArray(reinterpret_cast<const char*>(settings.picture->bytes()),
+                                   static_cast<qsizetype>(settings.picture->size()));
+        m_shownPending = true;
+    }
+}
+
+const QImage& PictureBox::picture() const
+{
+    if (m_shownPending) {
+        m_shownPending = false;
+        m_shown.decode();
+    }
+    return m_shown.image;
 }
 
 namespace {
@@ -44,6 +56,7 @@ void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
             QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
         m_shown.decode();
     }
+    m_shownPending = false;
     update();
 }
 
@@ -110,7 +123,7 @@ QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
 
 QRect PictureBox::pictureRect() const
 {
-    return placement(m_mode, size(), m_shown.image.size());
+    return placement(m_mode, size(), picture().size());
 }
 
 void PictureBox::paintEvent(QPaintEvent*)
@@ -122,7 +135,8 @@ void PictureBox::paintEvent(QPaintEvent*)
         QTimer::singleShot(0, this, &PictureBox::decodeUpcoming);
     }
     if (m_shown.image.isNull() && !m_shown.bytes.isEmpty())
-        m_shown.decode(); // dropped while hidden
+        m_shown.decode(); // not decoded yet, or dropped while hidden
+    m_shownPending = false;
     if (m_shown.image.isNull())
         return;
     const QRect target = pictureRect();

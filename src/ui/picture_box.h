@@ -24,7 +24,7 @@ public:
     const QByteArray& pictureBytes() const { return m_shown.bytes; }
     // The decoded picture at its own size; null when nothing is shown. Its
     // pixels are reused by the next setPicture(): copy it to keep it.
-    const QImage& picture() const { return m_shown.image; }
+    const QImage& picture() const;
 
     // The picture likely to be set next (a slideshow's next slide). The box
     // decodes it once it has painted what it shows, so that setPicture() with
@@ -60,7 +60,11 @@ private:
 
     void decodeUpcoming();
 
-    Decoded m_shown;
+    // The picture a box is created with is decoded when it is first needed
+    // (painted or asked for), so that a window built but not yet shown costs
+    // no decoding.
+    mutable Decoded m_shown;
+    mutable bool m_shownPending = false;
     Decoded m_upcoming;
     bool m_upcomingQueued = false;
     DisplayMode m_mode;
