@@ -21,16 +21,27 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
     if (settings.picture) {
         m_shown.bytes = QByteArray(reinterpret_cast<const char*>(settings.picture->bytes()),
                                    static_cast<qsizetype>(settings.picture->size()));
-        m_shownPending = true;
+        m_decoding = std::async(std::launch::async, [shown = &m_shown] {
+            try {
+                shown->decode();
+            } catch (const std::bad_alloc&) {
+                shown->image = QImage(); // too large to hold: shown as no picture
+            }
+        });
+    }
+}
+
+void PictureBox::waitForDecoding() const
+{
+    if (m_decoding.valid()) {
+        m_decoding.wait();
+        m_decoding = {};
     }
 }
 
 const QImage& PictureBox::picture() const
 {
-    if (m_shownPending) {
-        m_shownPending = false;
-        m_shown.decode();
-    }
+    waitForDecoding();
     return m_shown.image;
 }
 
@@ -46,6 +57,7 @@ bool sameBytes(const QByteArray& kept, const unsigned char* bytes, std::size_t s
 
 void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
+    waitForDecoding();
     if (!m_upcoming.image.isNull() && sameBytes(m_upcoming.bytes, bytes, size)) {
         // Decoded ahead: the two swap, and the old pixels serve the next one.
         std::swap(m_shown, m_upcoming);
@@ -56,7 +68,6 @@ void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
             QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
         m_shown.decode();
     }
-    m_shownPending = false;
     update();
 }
 
@@ -134,9 +145,9 @@ void PictureBox::paintEvent(QPaintEvent*)
         m_upcomingQueued = true;
         QTimer::singleShot(0, this, &PictureBox::decodeUpcoming);
     }
+    waitForDecoding();
     if (m_shown.image.isNull() && !m_shown.bytes.isEmpty())
-        m_shown.decode(); // not decoded yet, or dropped while hidden
-    m_shownPending = false;
+        m_shown.decode(); // dropped while hidden
     if (m_shown.image.isNull())
         return;
     const QRect target = pictureRect();
@@ -151,6 +162,7 @@ void PictureBox::paintEvent(QPaintEvent*)
 void PictureBox::hideEvent(QHideEvent* event)
 {
     // A hidden box (the banner once the menu is up) keeps only its bytes.
+    waitForDecoding();
     m_shown.drop();
     m_upcoming.drop();
     QWidget::hideEvent(event);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <future>
 #include <vector>
 
 namespace ui {
@@ -60,14 +61,19 @@ private:
 
     void decodeUpcoming();
 
-    // The picture a box is created with is decoded when it is first needed
-    // (painted or asked for), so that a window built but not yet shown costs
-    // no decoding.
+    // Waits for the picture the box was created with; after that m_shown is
+    // this thread's alone.
+    void waitForDecoding() const;
+
     mutable Decoded m_shown;
-    mutable bool m_shownPending = false;
     Decoded m_upcoming;
     bool m_upcomingQueued = false;
     DisplayMode m_mode;
+    // The picture a box is created with is decoded on a thread of its own,
+    // beside whatever the program goes on to do (the launcher is built before
+    // the notice is shown). Declared last, so it is waited for before the
+    // rest goes.
+    mutable std::future<void> m_decoding;
 };
 
 } // namespace ui

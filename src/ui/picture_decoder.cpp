@@ -20,7 +20,8 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
     {
         void operator()(void* handle) const { tjDestroy(handle); }
     };
-    static const std::unique_ptr<void, HandleDeleter> handle(tjInitDecompress());
+    // A handle serves one decode at a time: one per thread.
+    thread_local const std::unique_ptr<void, HandleDeleter> handle(tjInitDecompress());
     if (!handle || size > 0xFFFFFFFFu)
         return {};
 
