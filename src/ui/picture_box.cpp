@@ -99,7 +99,9 @@ void PictureBox::Decoded::decode()
 void PictureBox::Decoded::drop()
 {
     image = QImage();
-    pixels = {};
+    // Swapped out, not assigned {}: that only clears the vector and keeps its
+    // capacity, every pixel of the picture.
+    std::vector<unsigned char>().swap(pixels);
 }
 
 QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
