@@ -102,7 +102,7 @@ struct TabbedContainerSettings
 
 struct PictureBoxSettings
 {
-    const content::Picture* picture = nullptr;
+    const content::Picture* picture = nullptr; // embedded: outlives every box, not copied
     DisplayMode mode = DisplayMode::TopLeft;
     Colour background{};
     Border border = Border::None;

@@ -19,8 +19,10 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
     if (settings.handCursor)
         setCursor(Qt::PointingHandCursor);
     if (settings.picture) {
-        m_shown.bytes = QByteArray(reinterpret_cast<const char*>(settings.picture->bytes()),
-                                   static_cast<qsizetype>(settings.picture->size()));
+        // The program's own pictures live as long as it does: no copy.
+        m_shown.bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(settings.picture->bytes()),
+                                    static_cast<qsizetype>(settings.picture->size()));
         m_decoding = std::async(std::launch::async, [shown = &m_shown] {
             try {
                 shown->decode();
