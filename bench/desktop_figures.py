@@ -37,6 +37,9 @@ import screen as s  # noqa: E402
 from startup import Watcher  # noqa: E402
 
 CLIENT_AREA = (673, 488)  # the launcher's client area, frame excluded
+# A notice is answered as a person would: once it has been read, not the
+# instant it appears.
+READING_TIME = 0.5
 
 
 def log(text):
@@ -99,6 +102,7 @@ def time_program(desktop, watcher, binary):
     desktop.wait_active(notice)
     if desktop.find_window(h.NOTICE_TITLE, pid=program.pid) != notice:
         raise h.HarnessError("the first window mapped is not the notice box")
+    time.sleep(READING_TIME)
     answered = time.monotonic()
     xdotool(desktop, "key", "Return")
     _, notice_unmapped = watcher.next_event("unmap", notice)
@@ -131,6 +135,7 @@ def time_bare_notice(desktop, watcher, binary):
     program = launch(desktop, [binary], "bare-notice.log")
     box, box_mapped = watcher.next_event("map")
     desktop.wait_active(box)
+    time.sleep(READING_TIME)
     answered = time.monotonic()
     xdotool(desktop, "key", "Return")
     _, box_unmapped = watcher.next_event("unmap", box)

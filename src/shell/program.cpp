@@ -10,11 +10,20 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include <cfenv>
 #include <cmath>
 
 namespace shell {
+
+namespace {
+
+// Long enough for a notice to be on screen and drawn, far shorter than anyone
+// takes to read and answer it.
+constexpr int kPrepareDelayMs = 100;
+
+} // namespace
 
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
                  Allocator& allocator)
@@ -141,6 +150,9 @@ bool Program::loadWindow(WindowId id, bool modal)
     window->setCloseHandler([this, id] { closing(id); });
     s->window = std::move(built);
 
+    // A created event may wait on the user (the launcher's notice): meanwhile
+    // the window gets ready to be shown, once what is on screen has been drawn.
+    QTimer::singleShot(kPrepareDelayMs, window.data(), &ui::Window::prepareToShow);
     window->raiseCreated();
     if (!window) // closed by its own created event
         return true;

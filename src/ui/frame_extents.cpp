@@ -41,24 +41,32 @@ std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_a
 
 } // namespace
 
-std::optional<QMargins> requestFrameExtents(QWidget& window, int timeoutMs)
+namespace {
+
+xcb_connection_t* connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return std::nullopt;
-    xcb_connection_t* c = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+bool askFrameExtents(QWidget& window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
     const auto win = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 
     const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
     const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
-    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
-        return std::nullopt;
+    if (request == XCB_ATOM_NONE)
+        return false;
     // Without a window manager that offers the request nobody would answer.
     const std::vector<uint32_t> offered = property32(c, root, supported, XCB_ATOM_ATOM);
     if (std::find(offered.begin(), offered.end(), request) == offered.end())
-        return std::nullopt;
+        return false;
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -69,7 +77,18 @@ std::optional<QMargins> requestFrameExtents(QWidget& window, int timeoutMs)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
+    return true;
+}
 
+std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const auto win = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
     QElapsedTimer waited;
     waited.start();
     do {

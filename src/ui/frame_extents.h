@@ -10,8 +10,12 @@ namespace ui {
 
 // The frame the window manager will put around a top-level window that is not
 // shown yet (left, top, right, bottom). X11 only: the window manager is asked
-// with _NET_REQUEST_FRAME_EXTENTS, which Qt itself does not send. Empty when
-// there is no window manager that answers, or on other platforms.
-std::optional<QMargins> requestFrameExtents(QWidget& window, int timeoutMs);
+// with _NET_REQUEST_FRAME_EXTENTS, which Qt itself does not send.
+//
+// askFrameExtents() sends the request; false when there is no window manager
+// that answers, or on other platforms. awaitFrameExtents() waits for the
+// answer, which may well be there already; empty if none comes in time.
+bool askFrameExtents(QWidget& window);
+std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs);
 
 } // namespace ui

@@ -161,15 +161,25 @@ QPoint Window::centredPosition() const
             area.y() + (area.height() - outer.height()) / 2};
 }
 
+void Window::prepareToShow()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    // Ask the window manager for the frame it will add, once the native
+    // window exists with its final flags.
+    winId();
+    m_frameAsked = askFrameExtents(*this);
+}
+
 void Window::showCentred()
 {
     const QSize outer = m_layout.outerSize;
-    // Ask the window manager for the frame it will add, now that the native
-    // window exists with its final flags and fixed size.
-    winId();
+    prepareToShow();
     // The window manager counts in device pixels, the layout in logical ones;
     // at a fractional scale the outer size can only be met to the nearest pixel.
-    const std::optional<QMargins> announced = requestFrameExtents(*this, 200);
+    const std::optional<QMargins> announced =
+        m_frameAsked ? awaitFrameExtents(*this, 200) : std::nullopt;
     const QMarginsF frame = QMarginsF(announced.value_or(QMargins())) / devicePixelRatioF();
     setFixedSize(QSizeF(outer.width() - frame.left() - frame.right(),
                         outer.height() - frame.top() - frame.bottom())

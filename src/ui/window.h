@@ -38,6 +38,9 @@ public:
     // Runs the handler bound to the created event, if any.
     void raiseCreated();
 
+    // What showCentred() has to wait for, done ahead: the native window, and
+    // the window manager asked for the frame it will add. Once is enough.
+    void prepareToShow();
     // Shows the window centred on its screen with exactly its layout's outer
     // size, frame and title bar included.
     void showCentred();
@@ -64,6 +67,8 @@ private:
     Handler m_created;
     std::function<void()> m_closeHandler;
     bool m_frameFitted = false; // the real frame has been seen and the window fitted to it
+    bool m_prepared = false;
+    bool m_frameAsked = false; // the window manager will announce the frame
 };
 
 } // namespace ui
