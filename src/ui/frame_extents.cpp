@@ -39,10 +39,6 @@ std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_a
     return values;
 }
 
-} // namespace
-
-namespace {
-
 xcb_connection_t* connection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
