@@ -601,6 +601,39 @@ class Checks:
         return 1 if self.failed else 0
 
 
+def save_screenshot(folder, name, image):
+    """Saves a screenshot in the test's folder and says where it went."""
+    path = os.path.join(folder, name)
+    image.save(path)
+    print(f"     screenshot: {path}", flush=True)
+    return path
+
+
+def run_desktop_test(name, what, make_test, binary, screen=None):
+    """Runs make_test(desktop, checks, shots).run(binary) on a desktop of its own
+    and returns the exit code. A run that stops counts as a failed check, with
+    a screenshot of the whole screen and the program's output."""
+    shots = os.path.join(os.getcwd(), "screenshots", what)
+    os.makedirs(shots, exist_ok=True)
+    checks = Checks(name)
+    try:
+        with Desktop(*(screen or ())) as desktop:
+            test = make_test(desktop, checks, shots)
+            try:
+                test.run(binary)
+            except Exception as error:
+                checks.fatal(f"the {what} run stopped", f"{type(error).__name__}: {error}")
+                try:
+                    save_screenshot(shots, "at-failure.png", desktop.screenshot())
+                except Exception:
+                    pass
+                if getattr(test, "program", None):
+                    print("---- program output ----\n" + test.program.log())
+    except Exception as error:
+        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
+    return checks.finish()
+
+
 def parse_arguments(argv):
     """binary [source dir] [promotion address]"""
     if len(argv) < 2:

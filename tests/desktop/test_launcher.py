@@ -33,10 +33,7 @@ class LauncherTest:
         self.expected_addresses = 0
 
     def save(self, name, image):
-        path = os.path.join(self.shots, name)
-        image.save(path)
-        print(f"     screenshot: {path}", flush=True)
-        return path
+        return h.save_screenshot(self.shots, name, image)
 
     def origin(self):
         return self.d.client_geometry(self.launcher)[:2]
@@ -264,27 +261,10 @@ class LauncherTest:
 
 def main():
     binary, source, address = h.parse_arguments(sys.argv)
-    shots = os.path.join(os.getcwd(), "screenshots", "launcher")
-    os.makedirs(shots, exist_ok=True)
-    checks = h.Checks("test_launcher")
-    test = None
-    try:
-        with h.Desktop() as desktop:
-            test = LauncherTest(desktop, checks, source, address, shots)
-            try:
-                test.run(binary)
-            except Exception as error:
-                checks.fatal("the launcher run stopped", f"{type(error).__name__}: {error}")
-                try:
-                    test.save("at-failure.png", desktop.screenshot())
-                except Exception:
-                    pass
-                if getattr(test, "program", None):
-                    print("---- program output ----\n" + test.program.log())
-    except Exception as error:
-        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
-    return checks.finish()
-
+    return h.run_desktop_test(
+        "test_launcher", "launcher",
+        lambda desktop, checks, shots: LauncherTest(desktop, checks, source, address, shots),
+        binary)
 
 if __name__ == "__main__":
     sys.exit(main())

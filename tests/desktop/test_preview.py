@@ -44,9 +44,7 @@ class PreviewTest:
         self._slides = None
 
     def save(self, name, image):
-        path = os.path.join(self.shots, name)
-        image.save(path)
-        print(f"     screenshot: {path}", flush=True)
+        return h.save_screenshot(self.shots, name, image)
 
     def framed(self, window, shot=None):
         shot = shot or self.d.screenshot()
@@ -344,26 +342,10 @@ class PreviewTest:
 
 def main():
     binary, source, address = h.parse_arguments(sys.argv)
-    shots = os.path.join(os.getcwd(), "screenshots", "preview")
-    os.makedirs(shots, exist_ok=True)
-    checks = h.Checks("test_preview")
-    try:
-        with h.Desktop() as desktop:
-            test = PreviewTest(desktop, checks, source, address, shots)
-            try:
-                test.run(binary)
-            except Exception as error:
-                checks.fatal("the preview run stopped", f"{type(error).__name__}: {error}")
-                try:
-                    test.save("at-failure.png", desktop.screenshot())
-                except Exception:
-                    pass
-                if getattr(test, "program", None):
-                    print("---- program output ----\n" + test.program.log())
-    except Exception as error:
-        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
-    return checks.finish()
-
+    return h.run_desktop_test(
+        "test_preview", "preview",
+        lambda desktop, checks, shots: PreviewTest(desktop, checks, source, address, shots),
+        binary)
 
 if __name__ == "__main__":
     sys.exit(main())

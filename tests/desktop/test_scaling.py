@@ -95,9 +95,7 @@ class ScalingTest:
         self.shots = shots
 
     def save(self, name, image):
-        path = os.path.join(self.shots, name)
-        image.save(path)
-        print(f"     screenshot: {path}", flush=True)
+        return h.save_screenshot(self.shots, name, image)
 
     def client_shot(self):
         return self.d.screenshot(box=self.d.client_geometry(self.launcher))
@@ -213,26 +211,10 @@ class ScalingTest:
 
 def main():
     binary, source, _address = h.parse_arguments(sys.argv)
-    shots = os.path.join(os.getcwd(), "screenshots", "scaling")
-    os.makedirs(shots, exist_ok=True)
-    checks = h.Checks("test_scaling")
-    try:
-        with h.Desktop(SCREEN_W, SCREEN_H) as desktop:
-            test = ScalingTest(desktop, checks, source, shots)
-            try:
-                test.run(binary)
-            except Exception as error:
-                checks.fatal("the scaling run stopped", f"{type(error).__name__}: {error}")
-                try:
-                    test.save("at-failure.png", desktop.screenshot())
-                except Exception:
-                    pass
-                if getattr(test, "program", None):
-                    print("---- program output ----\n" + test.program.log())
-    except Exception as error:
-        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
-    return checks.finish()
-
+    return h.run_desktop_test(
+        "test_scaling", "scaling",
+        lambda desktop, checks, shots: ScalingTest(desktop, checks, source, shots),
+        binary, screen=(SCREEN_W, SCREEN_H))
 
 if __name__ == "__main__":
     sys.exit(main())

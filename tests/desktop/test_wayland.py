@@ -286,9 +286,7 @@ class WaylandTest:
         self.shots = shots
 
     def save(self, name, image):
-        path = os.path.join(self.shots, name)
-        image.save(path)
-        print(f"     screenshot: {path}", flush=True)
+        return h.save_screenshot(self.shots, name, image)
 
     def run(self, binary):
         w, c = self.w, self.c
