@@ -23,6 +23,7 @@ import argparse
 import ctypes
 import json
 import os
+import select
 import subprocess
 import sys
 import time
@@ -30,11 +31,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "desktop"))
-sys.path.insert(0, HERE)
 
 import harness as h  # noqa: E402
 import screen as s  # noqa: E402
-from startup import Watcher  # noqa: E402
 
 CLIENT_AREA = (673, 488)  # the launcher's client area, frame excluded
 # A notice is answered as a person would: once it has been read, not the
@@ -61,8 +60,34 @@ def memory_kib(pid):
     return values
 
 
-class EventWatcher(Watcher):
-    """map_watch's lines as (kind, client id, time)."""
+class EventWatcher:
+    """map_watch on the desktop's display: its lines as (kind, client id, time)."""
+
+    def __init__(self, desktop, path):
+        self.process = subprocess.Popen([path], env=desktop.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, start_new_session=True)
+        self.pending = b""
+        if self.line(10) != "ready":
+            raise h.HarnessError("map_watch did not start")
+
+    def line(self, timeout):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 4096)
+                if not chunk:
+                    raise h.HarnessError("map_watch exited")
+                self.pending += chunk
+        text, self.pending = self.pending.split(b"\n", 1)
+        return text.decode()
+
+    def drain(self):
+        while self.line(0) is not None:
+            pass
 
     def next_event(self, kind, window=None, timeout=15):
         deadline = time.monotonic() + timeout
@@ -74,6 +99,10 @@ class EventWatcher(Watcher):
             client = int(client, 16)
             if got == kind and (window is None or client == window):
                 return client, float(stamp)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
 
 
 def launch(desktop, argv, log_name):
