@@ -27,6 +27,13 @@ NOTICE_TITLE = "信息："
 DEFAULT_PROMOTION_ADDRESS = "https://www.example.com/xuexi/?soft"
 
 SCREEN_SIZE = (1280, 1024)
+
+# The deadline for anything that must happen: far beyond what a machine busy
+# with other work needs, and free when the condition comes true early. Failing
+# on it means the thing did not happen, never that the machine was slow. A
+# sanitized build runs several times slower; its tests set the slowdown.
+SLOWDOWN = max(1.0, float(os.environ.get("LUMAQI_DESKTOP_SLOWDOWN") or 1))
+EVENTUALLY = 60.0 * SLOWDOWN
 MARKER_VARIABLE = "LUMAQI_DESKTOP_RUN"
 RECORDER_DESKTOP_FILE = "lumaqi-recorder.desktop"
 
@@ -45,6 +52,16 @@ _FOREIGN_VARIABLES = (
 
 class HarnessError(AssertionError):
     """Something the desktop did not do in time, or did wrongly."""
+
+
+class Missed(HarnessError):
+    """Something that lasts only a while (the launcher's loading page) was
+    over before the test could look at it: the machine was slow, not the
+    program wrong. The test starts the program again."""
+
+
+# How often a test starts again after a Missed before it gives up.
+ATTEMPTS = 5
 
 
 def poll(condition, timeout, interval=0.05):
@@ -101,7 +118,7 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
-    def wait_exit(self, timeout):
+    def wait_exit(self, timeout=EVENTUALLY):
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -214,7 +231,7 @@ class Desktop(Service):
         finally:
             os.close(write_end)
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + EVENTUALLY
         try:
             while not number.endswith(b"\n"):
                 left = deadline - time.monotonic()
@@ -275,7 +292,7 @@ class Desktop(Service):
                 return False
             return "Openbox" in self._window_property(ids[0], "_NET_WM_NAME")
 
-        wait_until(wm_ready, 20, "openbox to manage the screen")
+        wait_until(wm_ready, EVENTUALLY, "openbox to manage the screen")
 
     def _install_recorder(self):
         recorder = os.path.join(self.bin_dir, "recording-browser")
@@ -331,7 +348,7 @@ class Desktop(Service):
 
     # --- X queries --------------------------------------------------------
 
-    def tool(self, argv, check=True, timeout=10):
+    def tool(self, argv, check=True, timeout=EVENTUALLY):
         """Runs an X client tool on this display and returns its output."""
         result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=timeout)
@@ -367,12 +384,12 @@ class Desktop(Service):
                     return window
         return None
 
-    def wait_window(self, title, timeout=15, pid=None):
+    def wait_window(self, title, timeout=EVENTUALLY, pid=None):
         """Waits for a viewable managed window with exactly this title; returns its id."""
         return wait_until(lambda: self.find_window(title, pid), timeout,
                           f"a window titled {title!r}")
 
-    def wait_window_gone(self, window, timeout=10):
+    def wait_window_gone(self, window, timeout=EVENTUALLY):
         wait_until(lambda: not self.is_viewable(window), timeout,
                    f"window 0x{window:x} to be unmapped")
 
@@ -426,7 +443,7 @@ class Desktop(Service):
         ids = _window_ids(self._window_property(None, "_NET_ACTIVE_WINDOW"))
         return ids[0] if ids else None
 
-    def wait_active(self, window, timeout=5):
+    def wait_active(self, window, timeout=EVENTUALLY):
         wait_until(lambda: self.active_window() == window, timeout,
                    f"window 0x{window:x} to become the active window")
 
@@ -452,7 +469,7 @@ class Desktop(Service):
         if box:
             x, y, w, h = box
             argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        self.tool(argv + [target], timeout=30)
+        self.tool(argv + [target])
         with Image.open(target) as image:
             result = image.convert("RGB")
         if path is None:
@@ -467,7 +484,7 @@ class Desktop(Service):
     def move_pointer(self, x, y):
         # Not --sync: it waits for motion forever when the pointer is already there.
         self.tool(["xdotool", "mousemove", str(x), str(y)])
-        wait_until(lambda: self.pointer() == (x, y), 5, f"the pointer to reach ({x}, {y})")
+        wait_until(lambda: self.pointer() == (x, y), EVENTUALLY, f"the pointer to reach ({x}, {y})")
 
     def click(self, window, x, y, button=1):
         """Clicks at a point given relative to the window's client area."""
@@ -495,8 +512,8 @@ class Desktop(Service):
         # yet; xdotool then fails on the "PointerRoot" focus instead of
         # sending. A window that the press itself closed makes the release
         # fail with BadWindow: the key did arrive.
-        deadline = time.monotonic() + 5
-        poll(lambda: self.active_window() is not None, 5)
+        deadline = time.monotonic() + EVENTUALLY
+        poll(lambda: self.active_window() is not None, EVENTUALLY)
         while True:
             try:
                 self.tool(argv + [name])
@@ -528,6 +545,14 @@ class Desktop(Service):
         self._programs.append(program)
         return program
 
+    def end_program(self, program):
+        """Ends a started program and whatever it started, and forgets the
+        addresses recorded so far: the next start begins afresh."""
+        _end_group(program.process)
+        self._end_marked_processes(spare={p.pid for p in (self._wm, self._xvfb) if p})
+        for path in (self.recorder_file, self.fallback_file):
+            open(path, "w").close()
+
     def recorded(self):
         """Addresses the default browser was asked to open, in order."""
         with open(self.recorder_file, encoding="utf-8", errors="replace") as f:
@@ -537,7 +562,7 @@ class Desktop(Service):
         with open(self.fallback_file, encoding="utf-8", errors="replace") as f:
             return f.read().splitlines()
 
-    def wait_recorded(self, count, timeout=10):
+    def wait_recorded(self, count, timeout=EVENTUALLY):
         """Waits until at least count addresses have been recorded; returns them all."""
         return wait_until(lambda: len(self.recorded()) >= count and self.recorded(), timeout,
                           f"{count} recorded address(es)")
@@ -592,6 +617,14 @@ class Checks:
     def equal(self, actual, expected, what):
         return self.check(actual == expected, what, f"got {actual!r}, expected {expected!r}")
 
+    def mark(self):
+        return self.passed, self.failed
+
+    def rewind(self, mark, why):
+        """Takes back every check since mark: that attempt is void."""
+        self.passed, self.failed = mark
+        print(f"RETRY {why}; the checks since the last start do not count", flush=True)
+
     def fatal(self, what, error):
         self.failed += 1
         print(f"FAIL {what}: {error}", flush=True)
@@ -607,6 +640,21 @@ def save_screenshot(folder, name, image):
     image.save(path)
     print(f"     screenshot: {path}", flush=True)
     return path
+
+
+def attempts(checks, start, end):
+    """Runs start() until it gets past what it may miss on a slow machine:
+    after a Missed, end() stops what that start began and the checks made
+    since it are taken back. Returns start()'s result."""
+    for attempt in range(1, ATTEMPTS + 1):
+        mark = checks.mark()
+        try:
+            return start()
+        except Missed as missed:
+            if attempt == ATTEMPTS:
+                raise HarnessError(f"{missed} ({ATTEMPTS} starts)") from None
+            end()
+            checks.rewind(mark, f"start {attempt}: {missed}")
 
 
 def run_desktop_test(name, what, make_test, binary, screen=None):

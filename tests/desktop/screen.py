@@ -5,7 +5,7 @@ import os
 
 from PIL import Image
 
-from harness import mean_abs_error, tile_errors, wait_until
+from harness import EVENTUALLY, Missed, mean_abs_error, tile_errors, wait_until
 
 # Rectangles are (x, y, width, height) relative to the window's client area.
 
@@ -133,7 +133,22 @@ def settled_launcher(desktop, launcher):
         previous[0] = box
         return shot if same else None
 
-    return wait_until(settled, 5, "the launcher's first paint", interval=0.1)
+    return wait_until(settled, EVENTUALLY, "the launcher's first paint", interval=0.1)
+
+
+def shows_loading_page(shot, source, origin=(0, 0)):
+    """Whether the launcher in the screenshot (its client area at origin)
+    still shows its loading page: the banner, not necessarily drawn exactly
+    right (the checks of the banner say that), but not the menu page."""
+    drawn = crop(shot, BANNER_DRAWN, origin)
+    return mean_abs_error(drawn, banner_reference(source)) <= 30
+
+
+def require_loading_page(shot, origin, source):
+    """Raises Missed unless the screenshot still shows the loading page, which
+    lasts only a few seconds after the notice has been answered."""
+    if not shows_loading_page(shot, source, origin):
+        raise Missed("the loading page was over before it could be looked at")
 
 
 def menu_is_up(client_shot, loading_shot):

@@ -71,7 +71,7 @@ class AccessibilityBus(h.Service):
         finally:
             os.close(write_end)
         try:
-            self.address = _read_line(read_end, self._daemon, 10, "dbus-daemon's address")
+            self.address = _read_line(read_end, self._daemon, h.EVENTUALLY, "dbus-daemon's address")
         finally:
             os.close(read_end)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.address
@@ -82,7 +82,7 @@ class AccessibilityBus(h.Service):
         self.a11y_address = h.wait_until(
             lambda: self._alive(self._launcher) and _call(
                 self.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-            20, "the accessibility bus to be announced", interval=0.1)
+            h.EVENTUALLY, "the accessibility bus to be announced", interval=0.1)
         env["AT_SPI_BUS_ADDRESS"] = self.a11y_address
         with open(os.path.join(folder, "at-spi2-registryd.log"), "w") as log:
             self._registry = subprocess.Popen(
@@ -92,7 +92,7 @@ class AccessibilityBus(h.Service):
             lambda: self._alive(self._registry) and _call(
                 self.a11y_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                 "org.freedesktop.DBus", "GetNameOwner", ("org.a11y.atspi.Registry",)),
-            20, "the accessibility registry to own its name", interval=0.1)
+            h.EVENTUALLY, "the accessibility registry to own its name", interval=0.1)
 
     @staticmethod
     def _alive(process):
@@ -127,7 +127,7 @@ def _stop(process):
             os.kill(child, signal.SIGTERM)
         except ProcessLookupError:
             continue
-        h.poll(lambda: not os.path.exists(f"/proc/{child}"), 5)
+        h.poll(lambda: not os.path.exists(f"/proc/{child}"), h.EVENTUALLY)
     if process.poll() is None:
         process.terminate()
         try:

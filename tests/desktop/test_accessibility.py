@@ -64,7 +64,7 @@ NAME_EVENT = "object:property-change:accessible-name"
 VALUE_EVENT = "object:property-change:accessible-value"
 EVENTS = (NAME_EVENT, VALUE_EVENT)
 
-TREE_TIMEOUT = 15.0
+TREE_TIMEOUT = h.EVENTUALLY
 LONGEST_WAIT_FOR_MENU = 30.0
 QUIET_PERIOD = 2.0
 
@@ -258,16 +258,19 @@ class AccessibilityTest:
     def run(self, binary):
         d = self.d
         self.setup_client()
-        self.app = None
-        self.program = d.launch(binary, extra_env=dict(
-            self.bus.environment(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-        self.notice()
-        self.loading_page()
-        self.menu_page()
+        h.attempts(self.c, lambda: self.until_menu(binary), lambda: d.end_program(self.program))
         self.link_action()
         self.preview()
         self.pause_button()
         self.close_all()
+
+    def until_menu(self, binary):
+        self.app = None
+        self.program = self.d.launch(binary, extra_env=dict(
+            self.bus.environment(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+        self.notice()
+        self.loading_page()
+        self.menu_page()
 
     def notice(self):
         d, c = self.d, self.c
@@ -296,11 +299,14 @@ class AccessibilityTest:
         self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
         self.loading_mark = len(self.events)
         tree = self.wait_tree(
-            lambda t: (lambda w: w and any(n.showing for n in self.find(w, PROGRESS, None)))(
+            lambda t: (lambda w: w and any(n.showing for n in self.find(w, PROGRESS, None) +
+                                           self.find(w, TEXT, HEADING_TEXT)))(
                 self.window(t, h.LAUNCHER_TITLE)),
             "the launcher's loading page in the accessible tree")
-        self.dump(tree, "the launcher, loading")
         window = self.window(tree, h.LAUNCHER_TITLE)
+        if any(n.showing for n in self.find(window, TEXT, HEADING_TEXT)):
+            raise h.Missed("the loading page was over before the tree could be read")
+        self.dump(tree, "the launcher, loading")
         self.check_window(window, WINDOW, h.LAUNCHER_TITLE, "loading page")
         origin = d.client_geometry(self.launcher)[:2]
         found = self.check_nodes(window, LOADING_NODES, "loading page", origin)
@@ -331,6 +337,8 @@ class AccessibilityTest:
                               LONGEST_WAIT_FOR_MENU, each=lambda t: self.bar_values(t, values))
         seen = sorted(set(values))
         print(f"     progress values read while loading: {values}")
+        if values == sorted(values) and len(seen) < 2:
+            raise h.Missed("the loading page was over before the bar could be read twice")
         c.check(values == sorted(values) and len(seen) >= 2,
                 "the progress bar's value rises while loading, never going back",
                 f"values {values}")
@@ -405,11 +413,11 @@ class AccessibilityTest:
             tree = self.wait_tree(
                 lambda t: (lambda win: win and self.find(win, BUTTON, after))(
                     self.window(t, h.PREVIEW_TITLE)),
-                f"the button to be named {after}", timeout=5, required=False)
+                f"the button to be named {after}", required=False)
             c.check(tree is not None, f"after {how} on {before} the button is named {after}")
             # The event may trail the new name by a moment.
             told = h.poll(lambda: any(e[2] == after and e[1] in self.role_set(BUTTON)
-                                      for e in self.events_since(mark, NAME_EVENT)), 2)
+                                      for e in self.events_since(mark, NAME_EVENT)), h.EVENTUALLY)
             c.check(told, f"after {how} on {before} a name-change event tells of {after}",
                     f"events {self.events_since(mark, NAME_EVENT)}")
             if after == RESUME:
@@ -421,11 +429,11 @@ class AccessibilityTest:
         d.key("Escape")
         d.wait_window_gone(self.preview_window)
         self.wait_tree(lambda t: not self.window(t, h.PREVIEW_TITLE),
-                       "the preview to leave the accessible tree", timeout=5)
+                       "the preview to leave the accessible tree")
         c.check(True, "once closed, the preview leaves the accessible tree")
         d.wait_active(self.launcher)
         d.key("Escape")
-        code = self.program.wait_exit(10)
+        code = self.program.wait_exit()
         if not c.equal(code, 0, "Esc on the launcher ends the program with 0"):
             print("---- program output ----\n" + self.program.log())
 

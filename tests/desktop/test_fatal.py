@@ -28,7 +28,7 @@ def main():
                          "no launcher window is shown")
             desktop.wait_active(box)
             desktop.key("Return", window=box)
-            code = program.wait_exit(10)
+            code = program.wait_exit()
             checks.equal(code, 255, "exit code -1 (255 to the shell)")
             lines = program.log().splitlines()
             boxes = [line.split(" ") for line in lines if line.startswith("box ")]

@@ -16,9 +16,10 @@ import screen as s  # noqa: E402
 
 SCREEN_W, SCREEN_H = h.SCREEN_SIZE
 LAUNCHER_FRAME = ((SCREEN_W - 675) // 2, (SCREEN_H - 509) // 2, 675, 509)
-# Seven steps of at most 15 are needed to pass 100, one each 500 ms.
-SHORTEST_LOADING = 3.5
-LONGEST_WAIT_FOR_MENU = 30.0
+# Seven steps of at most 15 are needed to pass 100, one each 500 ms; the
+# first may come right after the bar has been emptied.
+SHORTEST_LOADING = 3.0
+LONGEST_WAIT_FOR_MENU = h.EVENTUALLY
 # How long nothing must happen when nothing should.
 QUIET_PERIOD = 2.0
 
@@ -43,15 +44,19 @@ class LauncherTest:
         return shot.crop((x, y, x + w, y + h_))
 
     def run(self, binary):
+        h.attempts(self.c, lambda: self.until_loading_checked(binary),
+                   lambda: self.d.end_program(self.program))
+        self.menu_replaces_loading()
+        self.menu_page()
+        self.menu_links()
+        self.escape_ends()
+
+    def until_loading_checked(self, binary):
         self.program = self.d.launch(binary)
         self.notice_first()
         self.launcher_appears()
         self.loading_page()
         self.banner_opens_promotion()
-        self.menu_replaces_loading()
-        self.menu_page()
-        self.menu_links()
-        self.escape_ends()
 
     def notice_first(self):
         d, c = self.d, self.c
@@ -78,6 +83,8 @@ class LauncherTest:
 
     def launcher_appears(self):
         d, c = self.d, self.c
+        # Loading starts afresh once the notice has been answered.
+        self.answered = time.monotonic()
         d.key("Return")
         d.wait_window_gone(self.notice)
         c.check(True, "Return closes the notice box")
@@ -96,6 +103,7 @@ class LauncherTest:
         d, c = self.d, self.c
         origin = self.origin()
         shot = s.settled_launcher(d, self.launcher)
+        s.require_loading_page(shot, origin, self.source)
         self.save("loading.png", self.framed(shot))
         self.loading_client = s.crop(shot, (0, 0) + self.client_box()[2:], origin)
         background = shot.getpixel((origin[0] + s.BACKGROUND_SPOT[0],
@@ -161,10 +169,9 @@ class LauncherTest:
         d.click(self.launcher, x, y, button=1)
         clicked = time.monotonic() - self.launcher_mapped
         if not self.still_loading():
-            c.check(False, "left press on the banner opens the promotion page",
-                    f"the menu page was up {clicked:.1f} s after the launcher appeared, "
-                    "before the click could be checked")
-            return
+            # The click may have landed on the menu page, where nothing is.
+            raise h.Missed(f"the menu page was up {clicked:.1f} s after the launcher "
+                           "appeared, before the press on the banner could be checked")
         self.expected_addresses += 1
         recorded = d.wait_recorded(self.expected_addresses)
         c.equal(recorded[-1], self.address, "left press on the banner opens the promotion page")
@@ -190,11 +197,15 @@ class LauncherTest:
             if now > deadline:
                 raise h.HarnessError(f"the menu page did not appear within "
                                      f"{LONGEST_WAIT_FOR_MENU:.0f} s")
-            time.sleep(0.2)
-        took = now - self.launcher_mapped
-        print(f"     menu page after {took:.1f} s; bar fill seen: {fills}")
-        c.check(took >= SHORTEST_LOADING - 0.3,
-                f"loading lasts at least {SHORTEST_LOADING} s", f"menu after {took:.1f} s")
+            time.sleep(0.05)
+        # Loading began after Return was sent and was over by the end of this
+        # screenshot: at most this long, however slowly the machine let us look.
+        took = now - self.answered
+        print(f"     menu page at most {took:.1f} s after the notice was answered; "
+              f"bar fill seen: {fills}")
+        c.check(took >= SHORTEST_LOADING,
+                f"loading lasts at least {SHORTEST_LOADING} s",
+                f"menu page up {took:.1f} s after Return on the notice")
         c.check(all(a <= b for a, b in zip(fills, fills[1:])) and any(fills),
                 "the bar fills up, never going back", f"fill seen: {fills}")
         self.menu_shot = d.screenshot()
@@ -255,7 +266,7 @@ class LauncherTest:
         d, c = self.d, self.c
         d.wait_active(self.launcher)
         d.key("Escape")
-        code = self.program.wait_exit(10)
+        code = self.program.wait_exit()
         c.equal(code, 0, "Esc closes the launcher and the program exits with 0")
 
 

@@ -18,10 +18,16 @@ from PIL import Image  # noqa: E402
 
 SCREEN_W, SCREEN_H = h.SCREEN_SIZE
 PREVIEW_FRAME = ((SCREEN_W - 993) // 2, (SCREEN_H - 630) // 2, 993, 630)
-SLIDE_PERIOD = 10.0
-EARLIEST_CHANGE = 9.5  # the period less what the map and the polling may add
+# Bounds on the slide period. The test cannot see the moment a slide changes,
+# only screenshots before and after it, so it judges by what it knows for
+# certain: a change is too early if even the latest moment it can have
+# happened is, and too late if even the earliest is. A busy machine only
+# widens the window between the two, never fails a program that is right.
+EARLIEST_CHANGE = 9.5  # Qt's coarse timers may fire up to 5 % early
 LATEST_CHANGE = 14.0
 PAUSED_FOR = 11.0
+# Resuming shows the next slide in the same handler that sets the caption:
+# the slide must have changed by this long after the new caption was seen.
 AT_ONCE = 1.0
 QUIET_PERIOD = 2.0
 PREVIEW_BACKGROUND_SPOT = (3, 300)
@@ -64,7 +70,7 @@ class PreviewTest:
         loading = s.crop(s.settled_launcher(d, self.launcher),
                          (0, 0) + d.client_geometry(self.launcher)[2:],
                          d.client_geometry(self.launcher)[:2])
-        h.wait_until(lambda: s.menu_is_up(self.launcher_shot(), loading), 30,
+        h.wait_until(lambda: s.menu_is_up(self.launcher_shot(), loading), h.EVENTUALLY,
                      "the launcher's menu page", interval=0.2)
 
         extras = {"读得快": self.slideshow, "写得快": self.launcher_is_blocked,
@@ -85,13 +91,18 @@ class PreviewTest:
         d, c = self.d, self.c
         d.wait_active(self.launcher)
         x, y, w, h_ = s.MENU_BUTTONS[caption]
-        d.click(self.launcher, x + w // 2, y + h_ // 2)
+        # The preview and its slideshow's timer are made between the click
+        # and the moment the window is seen.
+        ox, oy, _, _ = d.client_geometry(self.launcher)
+        d.move_pointer(ox + x + w // 2, oy + y + h_ // 2)
+        self.clicked = time.monotonic()
+        d.tool(["xdotool", "click", "1"])
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         self.mapped = time.monotonic()
         c.check(True, f"{caption}: the preview window opens")
         c.equal(d.frame_geometry(preview), PREVIEW_FRAME,
                 f"{caption}: preview outer frame is 993x630, centred on the screen")
-        c.check(h.poll(lambda: d.active_window() == preview, 5),
+        c.check(h.poll(lambda: d.active_window() == preview, h.EVENTUALLY),
                 f"{caption}: the preview is the active window")
         c.check(d.is_viewable(self.launcher), f"{caption}: the launcher stays on screen")
         c.check("_NET_WM_STATE_MODAL" in d.window_state(preview),
@@ -120,13 +131,13 @@ class PreviewTest:
 
     def close_preview(self, caption, preview):
         d, c = self.d, self.c
-        c.check(h.poll(lambda: d.active_window() == preview, 5),
+        c.check(h.poll(lambda: d.active_window() == preview, h.EVENTUALLY),
                 f"{caption}: the preview still has the focus before Esc")
         d.key("Escape")
-        c.check(h.poll(lambda: not d.is_viewable(preview), 5),
+        c.check(h.poll(lambda: not d.is_viewable(preview), h.EVENTUALLY),
                 f"{caption}: Esc closes the preview")
         c.check(d.is_viewable(self.launcher), f"{caption}: the launcher is on screen again")
-        c.check(h.poll(lambda: d.active_window() == self.launcher, 5),
+        c.check(h.poll(lambda: d.active_window() == self.launcher, h.EVENTUALLY),
                 f"{caption}: the launcher is the active window again")
         c.check(self.program.running(), f"{caption}: the program keeps running")
 
@@ -174,14 +185,35 @@ class PreviewTest:
                      else s.SCALED_TILE_TOLERANCE)
         return error < tolerance
 
-    def wait_slide_change(self, preview, before, timeout):
-        """(when the box stopped showing before, the settled new area), or None."""
-        changed = h.poll(lambda: s.differs(self.slide_area(preview), before), timeout,
-                         interval=0.1)
-        if not changed:
+    def wait_slide_change(self, preview, before, since):
+        """Waits for the box to stop showing before, which it showed at since.
+        Returns (after, by, the settled new area): the change came after the
+        moment `after` and by the moment `by`; None if it never came."""
+        after = since
+
+        def changed():
+            nonlocal after
+            started = time.monotonic()
+            if s.differs(self.slide_area(preview), before):
+                return True
+            after = started
+            return False
+
+        if not h.poll(changed, LATEST_CHANGE + h.EVENTUALLY, interval=0.05):
             return None
-        seen = time.monotonic()
-        return seen, self.steady(lambda: self.slide_area(preview), "the new slide")
+        by = time.monotonic()
+        return after, by, self.steady(lambda: self.slide_area(preview), "the new slide")
+
+    def check_period(self, change, started_after, started_by, what):
+        """Checks a slide change against a period that began between
+        started_after and started_by."""
+        after, by, _ = change
+        shortest, longest = after - started_by, by - started_after
+        print(f"     {what}: between {max(shortest, 0):.1f} and {longest:.1f} s")
+        self.c.check(longest >= EARLIEST_CHANGE, f"{what} not before {EARLIEST_CHANGE} s",
+                     f"it changed at most {longest:.1f} s after")
+        self.c.check(shortest <= LATEST_CHANGE, f"{what} within {LATEST_CHANGE:.0f} s",
+                     f"it changed at least {shortest:.1f} s after")
 
     def check_slide(self, area, what, exclude=()):
         """Checks that area shows one of the slide pictures, placed as it should be."""
@@ -196,15 +228,12 @@ class PreviewTest:
     def slideshow(self, preview):
         d, c = self.d, self.c
         first = self.slide_area(preview)
-        changed = self.wait_slide_change(preview, first, LATEST_CHANGE - (time.monotonic() -
-                                                                          self.mapped))
-        if not c.check(changed, f"the slide changes within {LATEST_CHANGE:.0f} s"):
+        changed = self.wait_slide_change(preview, first, self.mapped)
+        if not c.check(changed, "the slide changes"):
             return
-        after = changed[0] - self.mapped
-        c.check(after >= EARLIEST_CHANGE, f"the slide changes after {SLIDE_PERIOD:.0f} s, "
-                f"not before", f"changed {after:.1f} s after the preview appeared")
-        print(f"     first change {after:.1f} s after the preview appeared")
-        self.check_slide(changed[1], "the next slide is another slide picture, fitted and "
+        self.check_period(changed, self.clicked, self.mapped,
+                          "the first change after the preview opened")
+        self.check_slide(changed[2], "the next slide is another slide picture, fitted and "
                          "centred", exclude=(FIRST_SLIDE,))
 
         # The button as it looks under the pointer, before and after the press.
@@ -215,7 +244,7 @@ class PreviewTest:
         playing = self.steady(lambda: d.screenshot(box=button_box), "the pause button")
         d.tool(["xdotool", "click", "1"])
         paused = h.poll(lambda: (lambda b: b if s.differs(b, playing, 2.0) else None)(
-            d.screenshot(box=button_box)), 2)
+            d.screenshot(box=button_box)), h.EVENTUALLY)
         c.check(paused, "clicking 暂停播放 changes the button's caption")
         if paused:
             strip = Image.new("RGB", (bw, bh * 2 + 4), (255, 0, 255))
@@ -232,23 +261,43 @@ class PreviewTest:
             time.sleep(0.5)
         c.check(not moved, f"while paused the slide stays for {PAUSED_FOR:.0f} s")
 
-        d.tool(["xdotool", "click", "1"])
         resumed_at = time.monotonic()
-        resumed = self.wait_slide_change(preview, held, 3)
-        c.check(resumed and resumed[0] - resumed_at <= AT_ONCE,
+        d.tool(["xdotool", "click", "1"])
+        # The caption and the slide, watched together: the handler that puts
+        # the caption back shows the next slide too.
+        caption_after = resumed_at
+        caption_by = slide_after = slide_by = None
+        deadline = time.monotonic() + h.EVENTUALLY
+        while time.monotonic() < deadline and (caption_by is None or slide_by is None):
+            started = time.monotonic()
+            shot = d.screenshot(box=(cx, cy) + d.client_geometry(preview)[2:])
+            ended = time.monotonic()
+            if caption_by is None:
+                if s.differs(s.crop(shot, (bx, by, bw, bh)), playing, 2.0):
+                    caption_after = started
+                else:
+                    caption_by = ended
+            if slide_by is None:
+                if s.differs(s.crop(shot, (s.SLIDE_BOX[0], s.SLIDE_BOX[1]) + held.size), held):
+                    slide_by = ended
+                else:
+                    slide_after = started
+            time.sleep(0.05)
+        c.check(caption_by is not None, "the caption is 暂停播放 again")
+        c.check(slide_by is not None and caption_by is not None and
+                (slide_after is None or slide_after - caption_by <= AT_ONCE),
                 "clicking 继续播放 shows the next slide at once",
-                f"after {resumed[0] - resumed_at:.2f} s" if resumed else "no change within 3 s")
-        c.check(h.poll(lambda: not s.differs(d.screenshot(box=button_box), playing, 2.0), 2),
-                "the caption is 暂停播放 again")
-        if not resumed:
+                f"the slide still showed {slide_after - caption_by:.2f} s after the caption "
+                "changed" if slide_after and caption_by else "no change seen")
+        if slide_by is None:
             return
-        self.check_slide(resumed[1], "the slide shown on resuming is a slide picture")
-        again = self.wait_slide_change(preview, resumed[1],
-                                       LATEST_CHANGE - (time.monotonic() - resumed_at))
-        after = again and again[0] - resumed_at
-        c.check(again and after >= EARLIEST_CHANGE,
-                "after resuming the slides go on changing every 10 s",
-                f"next change {after:.1f} s after resuming" if again else "no further change")
+        resumed = (slide_after or resumed_at, slide_by,
+                   self.steady(lambda: self.slide_area(preview), "the new slide"))
+        self.check_slide(resumed[2], "the slide shown on resuming is a slide picture")
+        again = self.wait_slide_change(preview, resumed[2], resumed[1])
+        if c.check(again, "after resuming the slides go on changing"):
+            self.check_period(again, caption_after, caption_by,
+                              "the next change after resuming")
 
     def steady(self, take, what):
         """An image that two takes in a row agree on (painting or a hover has settled)."""
@@ -261,7 +310,7 @@ class PreviewTest:
             previous = current
             return current if same else None
 
-        return h.wait_until(settled, 3, f"{what} to settle", interval=0.1)
+        return h.wait_until(settled, h.EVENTUALLY, f"{what} to settle", interval=0.1)
 
     # --- 写得快: the launcher is blocked ------------------------------------
 
@@ -284,7 +333,7 @@ class PreviewTest:
             if fy >= ly + lh:
                 break
             d.drag((fx + 300, fy + 10), (fx + 300, fy + 10 + 300))
-            h.poll(lambda: d.frame_geometry(preview)[1] != fy, 2)
+            h.poll(lambda: d.frame_geometry(preview)[1] != fy, h.EVENTUALLY)
         fy = d.frame_geometry(preview)[1]
         if not c.check(fy >= ly + lh, "the preview can be dragged off the launcher",
                        f"preview frame top at {fy}, launcher bottom at {ly + lh}"):
@@ -336,7 +385,7 @@ class PreviewTest:
         c.equal(d.fallback_recorded(), [], "the default browser is used, not $BROWSER")
         d.wait_active(self.launcher)
         d.key("Escape")
-        c.equal(self.program.wait_exit(10), 0,
+        c.equal(self.program.wait_exit(), 0,
                 "after the fourth preview, Esc on the launcher ends the program with 0")
 
 

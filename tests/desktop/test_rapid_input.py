@@ -40,10 +40,10 @@ def past_the_notice(d, binary):
 
 
 def menu(d, launcher):
-    origin = d.client_geometry(launcher)[:2]
-    loading = d.screenshot(box=(*origin, 673, 488))
-    h.wait_until(lambda: s.menu_is_up(d.screenshot(box=(*origin, 673, 488)), loading), 40,
-                 "the menu page")
+    source = h.parse_arguments(sys.argv)[1]
+    h.wait_until(lambda: not s.shows_loading_page(d.screenshot(box=d.client_geometry(launcher)),
+                                                  source),
+                 h.EVENTUALLY, "the menu page")
 
 
 def clicks_on_the_notice(d, c, binary):
@@ -59,7 +59,7 @@ def clicks_on_the_notice(d, c, binary):
     c.check(program.running(), "the program survives a burst on the notice")
     d.wait_active(launcher)
     d.key("Escape")
-    c.equal(program.wait_exit(15), 0, "exit code after the notice burst")
+    c.equal(program.wait_exit(), 0, "exit code after the notice burst")
 
 
 def input_while_loading(d, c, binary):
@@ -72,7 +72,7 @@ def input_while_loading(d, c, binary):
         d.key(key)
     c.check(program.running(), "the program survives a burst while loading")
     d.key("Escape")
-    c.equal(program.wait_exit(15), 0, "Esc during loading ends the program with 0")
+    c.equal(program.wait_exit(), 0, "Esc during loading ends the program with 0")
 
 
 def burst_on_a_function_button(d, c, binary):
@@ -98,7 +98,7 @@ def burst_on_a_function_button(d, c, binary):
     c.check(not reopened, "no preview comes back once it has been closed")
     d.wait_active(launcher)
     d.key("Escape")
-    c.equal(program.wait_exit(15), 0, "exit code after the button burst")
+    c.equal(program.wait_exit(), 0, "exit code after the button burst")
 
 
 def main():

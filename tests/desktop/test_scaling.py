@@ -23,7 +23,7 @@ LAUNCHER_OUTER = (675 * SCALE, 509 * SCALE)
 # openbox's frame is 1/20/1/1 device pixels: half a logical pixel on three
 # sides, so the outer size and the centring can be off by one device pixel.
 FRAME_SLACK = 1
-LONGEST_WAIT_FOR_MENU = 30.0
+LONGEST_WAIT_FOR_MENU = h.EVENTUALLY
 
 # The banner's tiles where a 1x rendering enlarged twice loses detail: those
 # where the two references below differ by more than this.
@@ -114,19 +114,12 @@ class ScalingTest:
             painted = max(high - low for low, high in part.getextrema()) > 50
             return shot if same and painted else None
 
-        return h.wait_until(settled, 5, "the launcher's paint to settle", interval=0.1)
+        return h.wait_until(settled, h.EVENTUALLY, "the launcher's paint to settle", interval=0.1)
 
     def run(self, binary):
         d = self.d
-        self.program = d.launch(binary, extra_env={"QT_SCALE_FACTOR": str(SCALE)})
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        d.wait_active(notice)
-        d.key("Return")
-        self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
-        # The loading page first: it may last only 3.5 s. The bar moves while
-        # loading; the banner does not.
-        loading = self.steady_client(device(s.BANNER_BOX))
-        self.framed_save("launcher-2x.png")
+        loading = h.attempts(self.c, lambda: self.until_loading_page(binary),
+                             lambda: d.end_program(self.program))
         self.frame()
         self.banner(loading)
         self.texts(loading, TEXTS_LOADING, "loading page")
@@ -135,8 +128,26 @@ class ScalingTest:
         self.texts(menu, TEXTS_MENU, "menu page")
         d.wait_active(self.launcher)
         d.key("Escape")
-        if not self.c.equal(self.program.wait_exit(10), 0, "Esc ends the program with 0"):
+        if not self.c.equal(self.program.wait_exit(), 0, "Esc ends the program with 0"):
             print("---- program output ----\n" + self.program.log())
+
+    def until_loading_page(self, binary):
+        d = self.d
+        self.program = d.launch(binary, extra_env={"QT_SCALE_FACTOR": str(SCALE)})
+        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
+        d.wait_active(notice)
+        d.key("Return")
+        self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
+        # The loading page first: it may last only 3 s. The bar moves while
+        # loading; the banner does not.
+        loading = self.steady_client(device(s.BANNER_BOX))
+        self.framed_save("launcher-2x.png")
+        picture = s.load_picture(self.source, "launcher_banner.jpg")
+        drawn = s.crop(loading, BANNER_DEVICE)
+        # Not "drawn a little wrong", which banner() reports: not the banner at all.
+        if h.mean_abs_error(drawn, picture.resize(drawn.size, Image.BILINEAR)) > 30:
+            raise h.Missed("the loading page was over before it could be looked at")
+        return loading
 
     def framed_save(self, name):
         x, y, w, h_ = self.d.frame_geometry(self.launcher)
@@ -156,7 +167,7 @@ class ScalingTest:
                     abs(2 * y + h_ - SCREEN_H) <= 2 * FRAME_SLACK)
 
         # Right after the map openbox may still be framing the window.
-        ok = h.poll(placed, 5, interval=0.1)
+        ok = h.poll(placed, h.EVENTUALLY, interval=0.1)
         x, y, w, h_ = seen[-1]
         print(f"     launcher frame at 2x: ({x}, {y}) {w}x{h_}")
         c.check(ok, f"the launcher's outer frame is {ow}x{oh} device pixels, centred on the "

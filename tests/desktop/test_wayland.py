@@ -115,7 +115,7 @@ class Weston(h.Service):
             previous[0] = shot
             return shot if drawn and same else None
 
-        self.empty_output = h.wait_until(ready, 20, "weston's output to be drawn", interval=0.2)
+        self.empty_output = h.wait_until(ready, h.EVENTUALLY, "weston's output to be drawn", interval=0.2)
 
     def client_env(self):
         return dict(self.env, WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland")
@@ -134,7 +134,7 @@ class Weston(h.Service):
         where = tempfile.mkdtemp(dir=self.folder, prefix="shot-")
         try:
             result = subprocess.run(["weston-screenshooter"], env=self.client_env(), cwd=where,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=h.EVENTUALLY)
             files = glob.glob(os.path.join(where, "*.png"))
             if result.returncode != 0 or len(files) != 1:
                 raise h.HarnessError(f"weston-screenshooter failed ({result.returncode}): "
@@ -300,7 +300,7 @@ class WaylandTest:
             found = Toplevel(w.log(), h.NOTICE_TITLE)
             return found if found and found.shown else None
 
-        found = h.poll(toplevel, 15, interval=0.2)
+        found = h.poll(toplevel, h.EVENTUALLY, interval=0.2)
         if found == "exited" and any(m in w.program_output() for m in PLUGIN_MISSING):
             return "Qt's wayland plugin cannot be loaded: " + w.program_output().strip()
         c.check(found and found != "exited",
@@ -350,7 +350,7 @@ class WaylandTest:
             dark = sum(1 for p in region.convert("L").getdata() if p < 100)
             return (box, dark) if dark > 100 else None
 
-        seen = h.poll(visible, 10, interval=0.3)
+        seen = h.poll(visible, h.EVENTUALLY, interval=0.3)
         self.save("notice.png", last[0])
         c.check(seen, f"weston's output shows the notice: a new area of at least the "
                 f"{width}x{height} the toplevel declared, with its text",

@@ -6,6 +6,7 @@
 #include "ui/tabbed_container.h"
 #include "ui/timer.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,14 +118,22 @@ private Q_SLOTS:
     void timerIntervalRules()
     {
         QObject owner;
+        QElapsedTimer running;
+        running.start();
         ui::Timer timer({.interval = 500}, &owner);
         QVERIFY(timer.isRunning());
         QSignalSpy ticks(&timer, &ui::Timer::tick);
 
-        // The same value again must not restart the running period.
+        // The same value again must not restart the running period: what is
+        // left of it is at most what was left before, however long the wait.
         QTest::qWait(300);
+        const qint64 waited = running.elapsed();
         timer.setInterval(500);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 1, 400);
+        QVERIFY2(
+            timer.remainingTime() <= 500 - waited,
+            qPrintable(
+                QStringLiteral("%1 ms left after %2 ms").arg(timer.remainingTime()).arg(waited)));
+        QTRY_COMPARE(ticks.size(), 1);
 
         timer.setInterval(-20);
         QCOMPARE(timer.interval(), 0);

@@ -118,7 +118,7 @@ private Q_SLOTS:
         Launcher l;
         l.f.platform.draws.assign(40, 15);
         l.f.platform.whileBoxShown = [&](const FakePlatform::Box&) {
-            QTRY_VERIFY_WITH_TIMEOUT(l.menuShown(), 6000);
+            QTRY_VERIFY_WITH_TIMEOUT(l.menuShown(), 60000);
         };
         l.f.program->prepare();
         QVERIFY(l.f.launcher().isVisible());

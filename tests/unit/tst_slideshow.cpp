@@ -11,6 +11,7 @@
 #include "ui/push_button.h"
 #include "ui/timer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <array>
@@ -176,9 +177,15 @@ private Q_SLOTS:
         s.whileOpen([&] {
             QTest::qWait(300);
             s.click();
+            QElapsedTimer sinceContinue;
+            sinceContinue.start();
             s.click();
+            // A period kept from before would have at most 9.7 s left.
             const int remaining = s.timer().remainingTime();
-            QVERIFY2(remaining > 9900, qPrintable(QString::number(remaining)));
+            QVERIFY2(remaining >= 10000 - sinceContinue.elapsed() - 1,
+                     qPrintable(QStringLiteral("%1 ms left %2 ms after continuing")
+                                    .arg(remaining)
+                                    .arg(sinceContinue.elapsed())));
         });
     }
 
