@@ -63,13 +63,26 @@ def clicks_on_the_notice(d, c, binary):
 
 
 def input_while_loading(d, c, binary):
-    program, launcher = past_the_notice(d, binary)
-    d.wait_active(launcher)
-    banner = centre(s.BANNER_DRAWN)
-    burst(d, launcher, [banner, centre(s.PROGRESS_BAR), centre(s.LOADING_LABEL)])
-    burst(d, launcher, [banner], button=3)
-    for key in ("Tab", "space", "Tab", "Return", "space"):
-        d.key(key)
+    started = {}
+
+    def start():
+        program, launcher = past_the_notice(d, binary)
+        started["program"] = program
+        d.wait_active(launcher)
+        banner = centre(s.BANNER_DRAWN)
+        burst(d, launcher, [banner, centre(s.PROGRESS_BAR), centre(s.LOADING_LABEL)])
+        burst(d, launcher, [banner], button=3)
+        for key in ("Tab", "space", "Tab", "Return", "space"):
+            d.key(key)
+        # On the menu page the same keys would open the preview: the burst
+        # must have met the loading page.
+        source = h.parse_arguments(sys.argv)[1]
+        if not s.shows_loading_page(d.screenshot(box=d.client_geometry(launcher)), source) or \
+                d.find_window(h.PREVIEW_TITLE):
+            raise h.Missed("the loading page was over before the burst was done")
+        return program
+
+    program = h.attempts(c, start, lambda: d.end_program(started["program"]))
     c.check(program.running(), "the program survives a burst while loading")
     d.key("Escape")
     c.equal(program.wait_exit(), 0, "Esc during loading ends the program with 0")
