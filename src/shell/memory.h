@@ -35,9 +35,11 @@ public:
     // Gives the block back; null is ignored.
     void release(void* block);
 
-private:
+    // A request of size bytes that could not be met, here or wherever else
+    // the program asks for memory for its own work: the fatal error.
     [[noreturn]] void exhausted(std::size_t size);
 
+private:
     FatalError& m_fatal;
     Allocator& m_allocator;
 };

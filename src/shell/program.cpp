@@ -3,6 +3,7 @@
 #include "content/pictures.h"
 #include "content/texts.h"
 #include "ui/accessibility.h"
+#include "ui/cp936.h"
 #include "ui/picture_decoder.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handle
     }
     m_services.handler = [this](const char* name) { return handler(name); };
     m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
+    m_services.exhausted = [this](std::size_t size) { m_memory.exhausted(size); };
 }
 
 Program::~Program() = default;
@@ -53,6 +55,9 @@ void Program::prepare()
 {
     // 1. The services. The open operation needs nothing prepared here: it
     // starts a separate program.
+    // Without the converter every title and caption would come out empty.
+    if (!ui::cp936Available())
+        fatalError(content::kErrorNoTextConverter);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     for (const auto& [id, s] : m_slots) {
         if (!s.layout || !ui::isReadable(*s.layout, m_services.handler))
@@ -60,9 +65,15 @@ void Program::prepare()
     }
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installAccessibility();
+    ui::Refusal refused;
     const QImage icon =
-        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size());
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size(), &refused);
+    if (refused)
+        m_memory.exhausted(*refused);
+    const QPixmap iconPixmap = QPixmap::fromImage(icon);
+    if (iconPixmap.isNull() && !icon.isNull())
+        m_memory.exhausted(static_cast<std::size_t>(icon.sizeInBytes()));
+    QApplication::setWindowIcon(QIcon(iconPixmap));
 
     // 2. Round to nearest, every floating-point exception masked.
     std::fesetenv(FE_DFL_ENV);

@@ -1,9 +1,11 @@
 #include "ui/cp936.h"
 
+#include <QStringDecoder>
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 namespace ui {
 
@@ -21,22 +23,25 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
+    bool isOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
     // Converts all of in; a byte sequence that cannot be converted is replaced
     // by `replacement` and skipped over one unit at a time.
     QByteArray run(const QByteArray& in, const QByteArray& replacement, int skip)
     {
         QByteArray out;
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
+        if (!isOpen())
             return out;
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.constData());
         size_t srcLeft = static_cast<size_t>(in.size());
-        std::vector<char> buffer(in.size() * 4 + 16);
+        // On the stack: a long text is converted a buffer at a time (E2BIG).
+        char buffer[1024];
         while (srcLeft > 0) {
-            char* dst = buffer.data();
-            size_t dstLeft = buffer.size();
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
             const size_t result = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer.data(), static_cast<qsizetype>(buffer.size() - dstLeft));
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - dstLeft));
             if (result != static_cast<size_t>(-1))
                 break;
             if (errno == E2BIG)
@@ -55,24 +60,41 @@ private:
     iconv_t m_cd;
 };
 
+Converter& decoder()
+{
+    static Converter converter("UTF-8", "CP936");
+    return converter;
+}
+
+Converter& encoder()
+{
+    static Converter converter("CP936", "UTF-8");
+    return converter;
+}
+
 } // namespace
 
 QString fromCp936(const QByteArray& text)
 {
     if (text.isEmpty())
         return {};
-    static Converter decoder("UTF-8", "CP936");
-    return QString::fromUtf8(decoder.run(text, "\xEF\xBF\xBD", 1));
+    if (!decoder().isOpen())
+        return QStringDecoder("GB18030").decode(text);
+    return QString::fromUtf8(decoder().run(text, "\xEF\xBF\xBD", 1));
 }
 
 QByteArray toCp936(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    static Converter encoder("CP936", "UTF-8");
     const QByteArray utf8 = text.toUtf8();
     // Skip one whole UTF-8 sequence for a character CP936 lacks.
-    return encoder.run(utf8, "?", 1);
+    return encoder().run(utf8, "?", 1);
+}
+
+bool cp936Available()
+{
+    return decoder().isOpen() && encoder().isOpen();
 }
 
 } // namespace ui

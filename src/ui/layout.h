@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -178,6 +179,9 @@ struct Services
     HandlerLookup handler;
     // Opens an address for a hyperlink label: true when it was handed on.
     std::function<bool(const QByteArray&)> openLink;
+    // Memory the controls asked for (bytes) could not be had. It does not
+    // return: the program cannot go on. Empty: such a control shows nothing.
+    std::function<void(std::size_t)> exhausted;
 };
 
 // Whether the layout can be built: names unique, containers and pages that

@@ -4,16 +4,38 @@
 #include "ui/font.h"
 #include "ui/picture_decoder.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <pthread.h>
 
 namespace ui {
 
-PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
-    : QWidget(parent), m_mode(settings.mode)
+namespace {
+
+// What starting a thread needs above all: its stack, at the default size.
+std::size_t threadStackSize()
+{
+    std::size_t size = 0;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
+} // namespace
+
+PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
+                       std::function<void(std::size_t)> exhausted)
+    : QWidget(parent), m_mode(settings.mode), m_exhausted(std::move(exhausted))
 {
     applyBackground(*this, settings.background);
     if (settings.handCursor)
@@ -23,13 +45,13 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent)
         m_shown.bytes =
             QByteArray::fromRawData(reinterpret_cast<const char*>(settings.picture->bytes()),
                                     static_cast<qsizetype>(settings.picture->size()));
-        m_decoding = std::async(std::launch::async, [shown = &m_shown] {
-            try {
-                shown->decode();
-            } catch (const std::bad_alloc&) {
-                shown->image = QImage(); // too large to hold: shown as no picture
-            }
-        });
+        try {
+            m_decoding = std::async(std::launch::async, [shown = &m_shown] { shown->decode(); });
+        } catch (const std::system_error&) {
+            tellExhausted(threadStackSize(), false);
+        } catch (const std::bad_alloc&) {
+            tellExhausted(threadStackSize(), false);
+        }
     }
 }
 
@@ -57,18 +79,33 @@ bool sameBytes(const QByteArray& kept, const unsigned char* bytes, std::size_t s
 
 } // namespace
 
+bool PictureBox::copyBytes(QByteArray& into, const unsigned char* bytes, std::size_t size)
+{
+    try {
+        into = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        return true;
+    } catch (const std::bad_alloc&) {
+        into = QByteArray();
+        tellExhausted(size, false);
+        return false;
+    }
+}
+
 void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
     waitForDecoding();
+    tellRefusal(m_shown, false);
     if (!m_upcoming.image.isNull() && sameBytes(m_upcoming.bytes, bytes, size)) {
         // Decoded ahead: the two swap, and the old pixels serve the next one.
         std::swap(m_shown, m_upcoming);
         m_upcoming.bytes = QByteArray();
         m_upcoming.image = QImage();
     } else {
-        m_shown.bytes =
-            QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
-        m_shown.decode();
+        m_shown.image = QImage();
+        if (copyBytes(m_shown.bytes, bytes, size)) {
+            m_shown.decode();
+            tellRefusal(m_shown, false);
+        }
     }
     update();
 }
@@ -78,8 +115,7 @@ void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
     if (sameBytes(m_upcoming.bytes, bytes, size))
         return;
     m_upcoming.image = QImage();
-    m_upcoming.bytes =
-        QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    copyBytes(m_upcoming.bytes, bytes, size);
     // Decoded after the next paint, not now: the picture set with it comes first.
     update();
 }
@@ -87,15 +123,40 @@ void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
 void PictureBox::decodeUpcoming()
 {
     m_upcomingQueued = false;
-    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && isVisible())
+    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && isVisible()) {
         m_upcoming.decode();
+        tellRefusal(m_upcoming, false);
+    }
+}
+
+void PictureBox::tellRefusal(Decoded& decoded, bool later)
+{
+    if (const Refusal refused = std::exchange(decoded.refused, std::nullopt))
+        tellExhausted(*refused, later);
+}
+
+void PictureBox::tellExhausted(std::size_t bytes, bool later)
+{
+    if (!m_exhausted)
+        return;
+    if (!later) {
+        m_exhausted(bytes);
+        return;
+    }
+    // Once: every paint until then would find the same refusal. The program
+    // outlives the box, which may be on its way out (a hide on closing).
+    if (std::exchange(m_exhaustionQueued, true))
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [report = m_exhausted, bytes] { report(bytes); });
 }
 
 void PictureBox::Decoded::decode()
 {
     image = QImage(); // before its pixels are reused
+    refused.reset();
     image = decodePicture(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()), pixels);
+                          static_cast<std::size_t>(bytes.size()), pixels, &refused);
 }
 
 void PictureBox::Decoded::drop()
@@ -150,8 +211,11 @@ void PictureBox::paintEvent(QPaintEvent*)
         QTimer::singleShot(0, this, &PictureBox::decodeUpcoming);
     }
     waitForDecoding();
-    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty())
+    tellRefusal(m_shown, true);
+    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty() && !m_exhaustionQueued) {
         m_shown.decode(); // dropped while hidden
+        tellRefusal(m_shown, true);
+    }
     if (m_shown.image.isNull())
         return;
     const QRect target = pictureRect();
@@ -167,6 +231,7 @@ void PictureBox::hideEvent(QHideEvent* event)
 {
     // A hidden box (the banner once the menu is up) keeps only its bytes.
     waitForDecoding();
+    tellRefusal(m_shown, true);
     m_shown.drop();
     m_upcoming.drop();
     QWidget::hideEvent(event);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "ui/layout.h"
+#include "ui/picture_decoder.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QWidget>
 
+#include <cstddef>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -17,7 +20,10 @@ class PictureBox : public QWidget
     Q_OBJECT
 
 public:
-    PictureBox(const PictureBoxSettings& settings, QWidget* parent);
+    // `exhausted` is told of memory the box could not have (the bytes asked
+    // for) and does not return; without it such a picture just stays unshown.
+    PictureBox(const PictureBoxSettings& settings, QWidget* parent,
+               std::function<void(std::size_t)> exhausted = {});
 
     // Takes a copy of the bytes and decodes them once; bytes that are not a
     // picture leave only the background.
@@ -54,12 +60,19 @@ private:
         QByteArray bytes;
         std::vector<unsigned char> pixels; // kept from picture to picture
         QImage image;                      // over pixels
+        Refusal refused;                   // the last decode ran out of memory
 
         void decode();
         void drop();
     };
 
     void decodeUpcoming();
+    // Copies the bytes into `into`; false when there was no memory for them.
+    bool copyBytes(QByteArray& into, const unsigned char* bytes, std::size_t size);
+    // A refused decode of `decoded`, told at once or, from paint and hide
+    // events, once they are over: the report waits in a loop of its own.
+    void tellRefusal(Decoded& decoded, bool later);
+    void tellExhausted(std::size_t bytes, bool later);
 
     // Waits for the picture the box was created with; after that m_shown is
     // this thread's alone.
@@ -68,7 +81,9 @@ private:
     mutable Decoded m_shown;
     Decoded m_upcoming;
     bool m_upcomingQueued = false;
+    bool m_exhaustionQueued = false;
     DisplayMode m_mode;
+    std::function<void(std::size_t)> m_exhausted;
     // The picture a box is created with is decoded on a thread of its own,
     // beside whatever the program goes on to do (the launcher is built before
     // the notice is shown). Declared last, so it is waited for before the

@@ -14,15 +14,36 @@ namespace {
 // Larger pictures than this are refused rather than decoded into gigabytes.
 constexpr int kMaxSide = 16384;
 
-QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage)
+// TurboJPEG tells of memory it could not get only in its error text: its
+// own "Memory allocation failure" or libjpeg's "Insufficient memory".
+bool outOfMemory(const char* error)
+{
+    return error && (std::strstr(error, "Memory allocation failure") ||
+                     std::strstr(error, "Insufficient memory"));
+}
+
+QImage refuse(Refusal* refused, std::size_t bytes)
+{
+    if (refused)
+        *refused = bytes;
+    return {};
+}
+
+QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage,
+                  Refusal* refused)
 {
     struct HandleDeleter
     {
         void operator()(void* handle) const { tjDestroy(handle); }
     };
-    // A handle serves one decode at a time: one per thread.
-    thread_local const std::unique_ptr<void, HandleDeleter> handle(tjInitDecompress());
-    if (!handle || size > 0xFFFFFFFFu)
+    // A handle serves one decode at a time: one per thread, made again if
+    // there was no memory for it the first time.
+    thread_local std::unique_ptr<void, HandleDeleter> handle;
+    if (!handle)
+        handle.reset(tjInitDecompress());
+    if (!handle)
+        return refuse(refused, size);
+    if (size > 0xFFFFFFFFu)
         return {};
 
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -30,22 +51,26 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
     const auto length = static_cast<unsigned long>(size);
     if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling,
                             &colourspace) != 0)
-        return {};
+        return outOfMemory(tjGetErrorStr2(handle.get())) ? refuse(refused, size) : QImage();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return {};
 
+    const auto stride = static_cast<qsizetype>(width) * 4;
+    const auto needed = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     QImage image;
-    if (storage) {
-        const auto stride = static_cast<qsizetype>(width) * 4;
-        const auto needed = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-        if (storage->size() < needed)
-            storage->resize(needed);
-        image = QImage(storage->data(), width, height, stride, QImage::Format_RGB32);
-    } else {
-        image = QImage(width, height, QImage::Format_RGB32);
+    try {
+        if (storage) {
+            if (storage->size() < needed)
+                storage->resize(needed);
+            image = QImage(storage->data(), width, height, stride, QImage::Format_RGB32);
+        } else {
+            image = QImage(width, height, QImage::Format_RGB32);
+        }
+    } catch (const std::bad_alloc&) {
+        return refuse(refused, needed);
     }
     if (image.isNull())
-        return {};
+        return refuse(refused, needed);
     // BGRA fills the fourth byte with 0xFF, which Format_RGB32 requires.
     const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
     // The fast inverse DCT takes a tenth off a slide step and stays within a
@@ -56,7 +81,7 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
                       static_cast<int>(image.bytesPerLine()), height, format, flags) != 0) {
         // A warning (a truncated file, say) still leaves a usable image.
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING)
-            return {};
+            return outOfMemory(tjGetErrorStr2(handle.get())) ? refuse(refused, needed) : QImage();
     }
     return image;
 }
@@ -64,7 +89,7 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
 // An icon file: 6-byte header, 16-byte directory entries, then images. Only
 // uncompressed 32-bit images are read: pixels bottom-up as blue, green, red,
 // alpha, followed by the 1-bit AND mask.
-QImage decodeIcon(const unsigned char* bytes, std::size_t size)
+QImage decodeIcon(const unsigned char* bytes, std::size_t size, Refusal* refused)
 {
     if (size < 6 + 16)
         return {};
@@ -103,6 +128,8 @@ QImage decodeIcon(const unsigned char* bytes, std::size_t size)
         const unsigned char* pixels = dib + headerSize;
         const unsigned char* mask = pixels + pixelBytes;
         QImage image(width, height, QImage::Format_ARGB32);
+        if (image.isNull())
+            return refuse(refused, pixelBytes);
         bool anyAlpha = false;
         for (int y = 0; y < height; ++y) {
             const unsigned char* row =
@@ -126,32 +153,35 @@ QImage decodeIcon(const unsigned char* bytes, std::size_t size)
             }
         }
         best = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (best.isNull())
+            return refuse(refused, pixelBytes);
     }
     return best;
 }
 
-QImage decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage)
+QImage decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage,
+              Refusal* refused)
 {
     if (!bytes || size < 4)
         return {};
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size, storage);
+        return decodeJpeg(bytes, size, storage, refused);
     if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
-        return decodeIcon(bytes, size);
+        return decodeIcon(bytes, size, refused);
     return {};
 }
 
 } // namespace
 
-QImage decodePicture(const unsigned char* bytes, std::size_t size)
+QImage decodePicture(const unsigned char* bytes, std::size_t size, Refusal* refused)
 {
-    return decode(bytes, size, nullptr);
+    return decode(bytes, size, nullptr, refused);
 }
 
 QImage decodePicture(const unsigned char* bytes, std::size_t size,
-                     std::vector<unsigned char>& storage)
+                     std::vector<unsigned char>& storage, Refusal* refused)
 {
-    return decode(bytes, size, &storage);
+    return decode(bytes, size, &storage, refused);
 }
 
 } // namespace ui

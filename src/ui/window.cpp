@@ -37,7 +37,9 @@ QObject* makeControl(const ControlLayout& row, QWidget* parent, const Services& 
             [&](const TabbedContainerSettings& s) -> QObject* {
                 return new TabbedContainer(s, parent);
             },
-            [&](const PictureBoxSettings& s) -> QObject* { return new PictureBox(s, parent); },
+            [&](const PictureBoxSettings& s) -> QObject* {
+                return new PictureBox(s, parent, services.exhausted);
+            },
             [&](const HyperlinkLabelSettings& s) -> QObject* {
                 return new HyperlinkLabel(s, services.openLink, parent);
             },

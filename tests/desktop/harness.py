@@ -124,6 +124,20 @@ class Program:
         except subprocess.TimeoutExpired:
             raise HarnessError(f"the program did not exit within {timeout:.1f} s") from None
 
+    def vm_size(self):
+        """The process's address space in bytes (VmSize), as the kernel counts
+        it against an address-space limit."""
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmSize:"):
+                    return int(line.split()[1]) * 1024
+        raise HarnessError("no VmSize for the program")
+
+    def limit_address_space(self, size):
+        """Limits the running process's address space to size bytes ("unlimited": lifts it)."""
+        # The soft limit only: the hard one stays, so the limit can be lifted again.
+        _run(["prlimit", f"--pid={self.pid}", f"--as={size}:"])
+
     def log(self):
         try:
             with open(self.log_path, encoding="utf-8", errors="replace") as f:
@@ -348,14 +362,15 @@ class Desktop(Service):
 
     # --- X queries --------------------------------------------------------
 
-    def tool(self, argv, check=True, timeout=EVENTUALLY):
-        """Runs an X client tool on this display and returns its output."""
+    def tool(self, argv, check=True, timeout=EVENTUALLY, raw=False):
+        """Runs an X client tool on this display and returns its output
+        (text, or bytes when raw)."""
         result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=timeout)
         if check and result.returncode != 0:
             raise HarnessError(f"{' '.join(argv)} failed ({result.returncode}): "
                                f"{result.stderr.decode(errors='replace').strip()}")
-        return result.stdout.decode("utf-8", errors="replace")
+        return result.stdout if raw else result.stdout.decode("utf-8", errors="replace")
 
     def _window_property(self, window, name):
         """The value part of xprop's line for one property; empty when it is not set."""

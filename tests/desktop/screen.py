@@ -7,6 +7,9 @@ from PIL import Image
 
 from harness import EVENTUALLY, Missed, mean_abs_error, tile_errors, wait_until
 
+# The source tree, where the pictures the windows show come from.
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 # Rectangles are (x, y, width, height) relative to the window's client area.
 
 
@@ -136,12 +139,19 @@ def settled_launcher(desktop, launcher):
     return wait_until(settled, EVENTUALLY, "the launcher's first paint", interval=0.1)
 
 
-def shows_loading_page(shot, source, origin=(0, 0)):
+def shows_loading_page(shot, source=SOURCE, origin=(0, 0)):
     """Whether the launcher in the screenshot (its client area at origin)
     still shows its loading page: the banner, not necessarily drawn exactly
     right (the checks of the banner say that), but not the menu page."""
     drawn = crop(shot, BANNER_DRAWN, origin)
     return mean_abs_error(drawn, banner_reference(source)) <= 30
+
+
+def wait_menu(desktop, launcher, source=SOURCE):
+    """Waits for the launcher's menu page: the loading page gone."""
+    wait_until(lambda: not shows_loading_page(
+        desktop.screenshot(box=desktop.client_geometry(launcher)), source),
+               EVENTUALLY, "the menu page", interval=0.2)
 
 
 def require_loading_page(shot, origin, source):

@@ -111,6 +111,38 @@ class AccessibilityBus(h.Service):
             "AT_SPI_BUS_ADDRESS": self.a11y_address,
         })
 
+    def window_texts(self, pid, title, timeout=h.EVENTUALLY):
+        """The names of every label in the program's showing window of that
+        title, read over AT-SPI (the program must run with
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1); calls use_here() itself."""
+        self.use_here()
+        import pyatspi
+        from gi.repository import GLib
+
+        def labels(accessible):
+            for child in accessible:
+                if child is None:
+                    continue
+                if child.getRole() == pyatspi.ROLE_LABEL:
+                    yield child.name or ""
+                yield from labels(child)
+
+        def attempt():
+            try:
+                for app in pyatspi.Registry.getDesktop(0):
+                    if app is None or app.get_process_id() != pid:
+                        continue
+                    app.clear_cache()
+                    for window in app:
+                        if window is not None and window.name == title and \
+                                window.getState().contains(pyatspi.STATE_SHOWING):
+                            return list(labels(window)) or None
+            except GLib.Error:
+                return None
+            return None
+        return h.wait_until(attempt, timeout, f"the labels of {title!r} over AT-SPI",
+                            interval=0.2)
+
     def stop(self):
         for process in (self._registry, self._launcher, self._daemon):
             if process is not None:

@@ -39,13 +39,6 @@ def past_the_notice(d, binary):
     return program, d.wait_window(h.LAUNCHER_TITLE)
 
 
-def menu(d, launcher):
-    source = h.parse_arguments(sys.argv)[1]
-    h.wait_until(lambda: not s.shows_loading_page(d.screenshot(box=d.client_geometry(launcher)),
-                                                  source),
-                 h.EVENTUALLY, "the menu page")
-
-
 def clicks_on_the_notice(d, c, binary):
     program = d.launch(binary)
     notice = d.wait_window(h.NOTICE_TITLE)
@@ -76,8 +69,7 @@ def input_while_loading(d, c, binary):
             d.key(key)
         # On the menu page the same keys would open the preview: the burst
         # must have met the loading page.
-        source = h.parse_arguments(sys.argv)[1]
-        if not s.shows_loading_page(d.screenshot(box=d.client_geometry(launcher)), source) or \
+        if not s.shows_loading_page(d.screenshot(box=d.client_geometry(launcher))) or \
                 d.find_window(h.PREVIEW_TITLE):
             raise h.Missed("the loading page was over before the burst was done")
         return program
@@ -90,7 +82,7 @@ def input_while_loading(d, c, binary):
 
 def burst_on_a_function_button(d, c, binary):
     program, launcher = past_the_notice(d, binary)
-    menu(d, launcher)
+    s.wait_menu(d, launcher)
     x, y = centre(s.MENU_BUTTONS["读得快"])
     ox, oy, _, _ = d.client_geometry(launcher)
     d.move_pointer(ox + x, oy + y)

@@ -23,7 +23,9 @@ ui::Handler knownHandler(const char* name)
 
 ui::Services services()
 {
-    return {.handler = &knownHandler, .openLink = [](const QByteArray&) { return true; }};
+    return {.handler = &knownHandler,
+            .openLink = [](const QByteArray&) { return true; },
+            .exhausted = {}};
 }
 
 ui::ControlLayout& named(ui::WindowLayout& layout, const char* name)

@@ -38,6 +38,7 @@ TEXTS = [
     ("kErrorRemainderByZero", "不能求余数于零"),
     ("kErrorIndexBelowOne", "数组成员引用下标必须大于等于1"),
     ("kErrorIndexAboveCount", "数组成员引用下标超出定义范围"),
+    ("kErrorNoTextConverter", "无法打开 CP936 文字转换器，程序不能显示文字"),
 ]
 
 
