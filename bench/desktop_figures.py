@@ -14,6 +14,10 @@ to stderr.
                       resident memory at the end (bare-notice: the bare Qt
                       message box answered, its bare window showing)
   openings --count N  resident memory after each of N preview openings
+  stall    --wm yes|no --count N
+                      the longest stall of the UI thread while the preview
+                      opens (bench/open_stall.cpp), beside the earlier polling
+                      wait, on an X server with openbox or with none
 
 CPU time is the process-wide CPU clock (every thread, also those that have
 ended), read to the nanosecond; /proc/PID/stat counts in 10 ms ticks.
@@ -310,9 +314,23 @@ def openings(args):
     return {"count": args.count, "samples": samples, "exit_code": code, "seconds": elapsed}
 
 
+# --- the stall while a window opens -------------------------------------------
+
+def stall(args):
+    with h.Desktop(window_manager=args.wm == "yes") as desktop:
+        out = subprocess.run([args.open_stall, str(args.count)], env=desktop.env,
+                             cwd=desktop.home, stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True, timeout=600, check=True).stdout
+    for line in out.splitlines():
+        if line.startswith("RESULT "):
+            values = dict(item.split("=", 1) for item in line.split()[1:])
+            return {k: (v if k == "wm" else float(v)) for k, v in values.items()}
+    raise h.HarnessError(f"no RESULT line from open_stall:\n{out}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("job", choices=("startup", "idle", "openings"))
+    parser.add_argument("job", choices=("startup", "idle", "openings", "stall"))
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", default=SOURCE)
     parser.add_argument("--runs", type=int, default=15)
@@ -320,13 +338,16 @@ def main():
                         default="menu")
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--count", type=int, default=100)
+    parser.add_argument("--wm", choices=("yes", "no"), default="yes")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     args.program = os.path.join(build, "src", "lumaqi")
     args.bare = os.path.join(build, "bench", "bare_window")
     args.bare_notice = os.path.join(build, "bench", "bare_notice")
     args.watcher = os.path.join(build, "bench", "map_watch")
-    result = {"startup": startup, "idle": idle, "openings": openings}[args.job](args)
+    args.open_stall = os.path.join(build, "bench", "open_stall")
+    result = {"startup": startup, "idle": idle, "openings": openings,
+              "stall": stall}[args.job](args)
     json.dump(result, sys.stdout)
     print()
     return 0

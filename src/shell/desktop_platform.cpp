@@ -1,5 +1,6 @@
 #include "shell/desktop_platform.h"
 
+#include "shell/child_reaper.h"
 #include "ui/cp936.h"
 
 #include <QEventLoop>
@@ -10,16 +11,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -115,7 +113,7 @@ bool isWebAddress(const QString& address)
 // nothing to read or write, and returns without waiting for it. posix_spawn
 // does not copy this process's memory map the way fork() does (QProcess takes
 // ~10 ms here for that and for waiting on the exec), and still reports an exec
-// that failed. A detached thread reaps the child whenever it ends.
+// that failed. The reaper collects the child whenever it ends.
 bool startDetached(const QString& program, const QString& argument)
 {
     const QString path = QStandardPaths::findExecutable(program);
@@ -152,10 +150,7 @@ bool startDetached(const QString& program, const QString& argument)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return false;
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    ChildReaper::ofApplication().adopt(pid);
     return true;
 }
 

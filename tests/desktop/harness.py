@@ -170,9 +170,15 @@ class Service:
 class Desktop(Service):
     """A private X session: use as a context manager."""
 
-    def __init__(self, width=SCREEN_SIZE[0], height=SCREEN_SIZE[1], keep_files=False):
+    def __init__(self, width=SCREEN_SIZE[0], height=SCREEN_SIZE[1], keep_files=False,
+                 window_manager=True, browser_stays=False):
+        """window_manager=False leaves the X server bare; browser_stays=True makes
+        the recording browser stay until it is ended (end_browsers), as a real one
+        does while the person reads, so xdg-open waits on it."""
         self.size = (width, height)
         self.keep_files = keep_files
+        self.window_manager = window_manager
+        self.browser_stays = browser_stays
         self.folder = None
         self.display = None
         self.env = None
@@ -189,7 +195,8 @@ class Desktop(Service):
         self._make_folders()
         self._start_xvfb()
         self._make_environment()
-        self._start_window_manager()
+        if self.window_manager:
+            self._start_window_manager()
         self._install_recorder()
 
     def stop(self):
@@ -222,6 +229,7 @@ class Desktop(Service):
         os.makedirs(self.runtime_dir, mode=0o700)
         os.chmod(self.runtime_dir, 0o700)
         self.recorder_file = os.path.join(f, "opened-addresses.txt")
+        self.browser_pids_file = os.path.join(f, "browser-pids.txt")
         self.fallback_file = os.path.join(f, "fallback-addresses.txt")
         for path in (self.recorder_file, self.fallback_file):
             open(path, "w").close()
@@ -317,6 +325,8 @@ class Desktop(Service):
                         "# One line per address; several arguments would be a fault.\n"
                         f"for a in \"$@\"; do printf '%s\\n' \"$a\" >> '{target}'; done\n"
                         f"[ $# -ne 0 ] || printf '%s\\n' '(no argument)' >> '{target}'\n")
+                if self.browser_stays and target == self.recorder_file:
+                    f.write(f"echo $$ >> '{self.browser_pids_file}'\nexec sleep infinity\n")
             os.chmod(path, 0o755)
         applications = os.path.join(self.data_home, "applications")
         os.makedirs(applications, exist_ok=True)
@@ -577,6 +587,19 @@ class Desktop(Service):
         with open(self.fallback_file, encoding="utf-8", errors="replace") as f:
             return f.read().splitlines()
 
+    def end_browsers(self):
+        """Ends the recording browsers that stay (browser_stays=True)."""
+        try:
+            with open(self.browser_pids_file) as f:
+                pids = [int(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
     def wait_recorded(self, count, timeout=EVENTUALLY):
         """Waits until at least count addresses have been recorded; returns them all."""
         return wait_until(lambda: len(self.recorded()) >= count and self.recorded(), timeout,
@@ -672,15 +695,16 @@ def attempts(checks, start, end):
             checks.rewind(mark, f"start {attempt}: {missed}")
 
 
-def run_desktop_test(name, what, make_test, binary, screen=None):
+def run_desktop_test(name, what, make_test, binary, screen=None, options=None):
     """Runs make_test(desktop, checks, shots).run(binary) on a desktop of its own
-    and returns the exit code. A run that stops counts as a failed check, with
-    a screenshot of the whole screen and the program's output."""
+    (made with options, keyword arguments of Desktop) and returns the exit code.
+    A run that stops counts as a failed check, with a screenshot of the whole
+    screen and the program's output."""
     shots = os.path.join(os.getcwd(), "screenshots", what)
     os.makedirs(shots, exist_ok=True)
     checks = Checks(name)
     try:
-        with Desktop(*(screen or ())) as desktop:
+        with Desktop(*(screen or ()), **(options or {})) as desktop:
             test = make_test(desktop, checks, shots)
             try:
                 test.run(binary)

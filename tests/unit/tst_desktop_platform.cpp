@@ -1,14 +1,22 @@
 #include "shell/desktop_platform.h"
+#include "support/processes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <unistd.h>
 
 // The desktop platform's open operation on a machine that has nothing to open
 // an address with, and with a handler that records what it is given.
+using processes::childrenOf;
+using processes::numbersIn;
+using processes::threadCount;
+
 class DesktopPlatformTest : public QObject
 {
     Q_OBJECT
@@ -146,6 +154,44 @@ private Q_SLOTS:
         QTRY_VERIFY(childrenOf(getpid()).isEmpty());
     }
 
+    // Browsers that stay open as long as the person uses them (xdg-open
+    // waits for them): starting many costs no thread each, and each one is
+    // reaped when it ends.
+    void programsThatKeepRunningCostNoThreads()
+    {
+        const QString bin = m_home.filePath("staying-bin");
+        QDir().mkpath(bin);
+        const QString pids = m_home.filePath("staying-pids");
+        QFile script(bin + "/sensible-browser");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec sleep 600\n").arg(pids).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit() + ":/usr/bin:/bin");
+
+        const auto endThem = [&] {
+            for (const int pid : numbersIn(pids))
+                kill(pid, SIGTERM);
+        };
+        auto onFailure = qScopeGuard(endThem);
+        shell::DesktopPlatform platform;
+        QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
+        QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), 1, 60000);
+        const int threads = threadCount();
+        QVERIFY(threads > 0);
+        const int starts = 20;
+        for (int i = 0; i < starts; ++i)
+            QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
+        QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), starts + 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(getpid()).size(), starts + 1, 60000);
+        QCOMPARE(threadCount(), threads);
+
+        onFailure.dismiss();
+        endThem();
+        QTRY_VERIFY_WITH_TIMEOUT(childrenOf(getpid()).isEmpty(), 60000);
+    }
+
     void generatorStartsFromAFixedState()
     {
         shell::DesktopPlatform a, b;
@@ -182,24 +228,6 @@ private Q_SLOTS:
     }
 
 private:
-    // The processes, zombies included, whose parent is `parent`.
-    static QList<int> childrenOf(int parent)
-    {
-        QList<int> children;
-        const auto entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // pid (name) state ppid ...: the name may hold spaces and brackets.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (rest.size() > 1 && rest[1].toInt() == parent)
-                children << entry.toInt();
-        }
-        return children;
-    }
-
     // A stand-in program that writes its argument count and arguments to `record`.
     static void writeRecorder(const QString& path, const QString& record)
     {
