@@ -23,6 +23,24 @@ namespace {
 // takes to read and answer it.
 constexpr int kPrepareDelayMs = 100;
 
+// The window system picks from the sizes offered (title bar 16, task lists 32,
+// switchers larger); a size not offered it scales itself, often roughly.
+QIcon programIcon()
+{
+    const QImage full =
+        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size());
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        // Premultiplied, so that the smooth scaling blends no colour from
+        // transparent pixels into the edges.
+        icon.addPixmap(QPixmap::fromImage(
+            full.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    icon.addPixmap(QPixmap::fromImage(full));
+    return icon;
+}
+
 } // namespace
 
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
@@ -60,9 +78,7 @@ void Program::prepare()
     }
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installAccessibility();
-    const QImage icon =
-        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size());
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    QApplication::setWindowIcon(programIcon());
 
     // 2. Round to nearest, every floating-point exception masked.
     std::fesetenv(FE_DFL_ENV);
