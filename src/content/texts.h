@@ -48,8 +48,17 @@ inline constexpr char kNoticeInformation[] =
     "5\xD5\xDB\xD3\xC5\xBB\xDD\xA3\xA1";
 // 信息：
 inline constexpr char kMessageBoxDefaultTitle[] = "\xD0\xC5\xCF\xA2\xA3\xBA";
+// 确定
+inline constexpr char kButtonOk[] = "\xC8\xB7\xB6\xA8";
+// 是
+inline constexpr char kButtonYes[] = "\xCA\xC7";
+// 否
+inline constexpr char kButtonNo[] = "\xB7\xF1";
 //  预览窗口
 inline constexpr char kPreviewTitleSuffix[] = " \xD4\xA4\xC0\xC0\xB4\xB0\xBF\xDA";
+// 查看Lumaqi学习法官网
+inline constexpr char kPictureOpensPromotion[] =
+    "\xB2\xE9\xBF\xB4Lumaqi\xD1\xA7\xCF\xB0\xB7\xA8\xB9\xD9\xCD\xF8";
 // 错误
 inline constexpr char kErrorTitle[] = "\xB4\xED\xCE\xF3";
 // 运行时出错!\r\n\r\n

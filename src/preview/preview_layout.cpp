@@ -40,7 +40,8 @@ const ui::WindowLayout& layout()
                  {8, 8, 984, 536},
                  PictureBoxSettings{.picture = &content::SLIDE_4,
                                     .mode = DisplayMode::FitCentre,
-                                    .handCursor = true}},
+                                    .handCursor = true,
+                                    .accessibleName = content::kPictureOpensPromotion}},
             },
         .bindings =
             {

@@ -1,11 +1,14 @@
 #include "shell/desktop_platform.h"
 
+#include "content/texts.h"
 #include "shell/child_reaper.h"
 #include "ui/cp936.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
@@ -49,6 +52,26 @@ int DesktopPlatform::randomBetween(int low, int high)
     return std::uniform_int_distribution<int>(low, high)(m_random);
 }
 
+namespace {
+
+// The program speaks simplified Chinese only, so its boxes do too, whatever
+// the user's locale; Qt's own button texts are English unless a translation
+// file is found and loaded at run time. Y and N keep answering as they do
+// with Qt's "&Yes" and "&No".
+struct ButtonText
+{
+    QMessageBox::StandardButton button;
+    const char* text;
+    QKeyCombination key;
+};
+constexpr ButtonText kButtonTexts[] = {
+    {QMessageBox::Ok, content::kButtonOk, {}},
+    {QMessageBox::Yes, content::kButtonYes, Qt::ALT | Qt::Key_Y},
+    {QMessageBox::No, content::kButtonNo, Qt::ALT | Qt::Key_N},
+};
+
+} // namespace
+
 int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
                                 bool taskModal)
 {
@@ -75,6 +98,13 @@ int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteAr
     // The box closing must never count as the last window closing.
     message.setAttribute(Qt::WA_QuitOnClose, false);
     message.setTextFormat(Qt::PlainText);
+    for (const ButtonText& shown : kButtonTexts) {
+        if (QAbstractButton* button = message.button(shown.button)) {
+            button->setText(ui::fromCp936(shown.text));
+            if (shown.key.key() != Qt::Key_unknown)
+                button->setShortcut(QKeySequence(shown.key));
+        }
+    }
     if (yesNo)
         message.setEscapeButton(QMessageBox::No);
     int answer = QMessageBox::NoButton;

@@ -24,6 +24,36 @@ namespace {
 // takes to read and answer it.
 constexpr int kPrepareDelayMs = 100;
 
+// The window system picks from the sizes offered (title bar 16, task lists 32,
+// switchers larger); a size not offered it scales itself, often roughly.
+QIcon programIcon(Memory& memory)
+{
+    ui::Refusal refused;
+    const QImage full =
+        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size(), &refused);
+    if (refused)
+        memory.exhausted(*refused);
+    QIcon icon;
+    // Qt tells of memory it could not have by a null picture.
+    const auto add = [&](const QImage& image, std::size_t wanted) {
+        if (image.isNull() && !full.isNull())
+            memory.exhausted(wanted);
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        if (pixmap.isNull() && !image.isNull())
+            memory.exhausted(static_cast<std::size_t>(image.sizeInBytes()));
+        icon.addPixmap(pixmap);
+    };
+    for (const int side : {16, 32}) {
+        // Premultiplied, so that the smooth scaling blends no colour from
+        // transparent pixels into the edges.
+        add(full.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+            static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+    }
+    add(full, static_cast<std::size_t>(full.sizeInBytes()));
+    return icon;
+}
+
 } // namespace
 
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
@@ -65,15 +95,7 @@ void Program::prepare()
     }
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installAccessibility();
-    ui::Refusal refused;
-    const QImage icon =
-        ui::decodePicture(content::DEFAULT_ICON.bytes(), content::DEFAULT_ICON.size(), &refused);
-    if (refused)
-        m_memory.exhausted(*refused);
-    const QPixmap iconPixmap = QPixmap::fromImage(icon);
-    if (iconPixmap.isNull() && !icon.isNull())
-        m_memory.exhausted(static_cast<std::size_t>(icon.sizeInBytes()));
-    QApplication::setWindowIcon(QIcon(iconPixmap));
+    QApplication::setWindowIcon(programIcon(m_memory));
 
     // 2. Round to nearest, every floating-point exception masked.
     std::fesetenv(FE_DFL_ENV);

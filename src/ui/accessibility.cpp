@@ -87,6 +87,26 @@ private:
     HyperlinkLabel* link() const { return static_cast<HyperlinkLabel*>(widget()); }
 };
 
+class PictureBoxAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::Graphic) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        // What a left press does, at once: a screen reader's press is never a
+        // stray click, so whatever guards against those is not asked.
+        PictureBox* box = picture();
+        if (action != pressAction() || !box->isVisible() || !box->isEnabled())
+            return;
+        const QPoint centre = box->rect().center();
+        Q_EMIT box->leftButtonPressed(centre.x(), centre.y(), 0);
+    }
+
+private:
+    PictureBox* picture() const { return static_cast<PictureBox*>(widget()); }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("ui::Label"))
@@ -96,7 +116,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (className == QLatin1String("ui::HyperlinkLabel"))
         return new HyperlinkAccessible(static_cast<HyperlinkLabel*>(object));
     if (className == QLatin1String("ui::PictureBox"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+        return new PictureBoxAccessible(static_cast<PictureBox*>(object));
     if (className == QLatin1String("ui::Window")) // a frame, read by its title
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("ui::TabbedContainer"))

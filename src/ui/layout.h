@@ -92,6 +92,7 @@ struct ProgressBarSettings
     int position = 0;
     bool smooth = false;
     Border border = Border::ThinSunken;
+    const char* labelledBy = nullptr; // the name of the label beside it, read as its name
 };
 
 struct TabbedContainerSettings
@@ -108,6 +109,7 @@ struct PictureBoxSettings
     Colour background{};
     Border border = Border::None;
     bool handCursor = false;
+    const char* accessibleName = nullptr; // what it is for, to a screen reader (CP936)
 };
 
 struct HyperlinkLabelSettings

@@ -83,15 +83,27 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
         auto* widget = static_cast<QWidget*>(object);
         widget->setObjectName(QString::fromUtf8(it->name));
         widget->setGeometry(it->geometry);
-        // Pictures have no caption of their own; screen readers get the control's name.
-        if (qobject_cast<PictureBox*>(widget))
-            widget->setAccessibleName(widget->objectName());
+        // Pictures have no caption of their own; screen readers get what the
+        // layout says they are for, or else the control's name.
+        if (const auto* picture = std::get_if<PictureBoxSettings>(&it->settings))
+            widget->setAccessibleName(picture->accessibleName ? fromCp936(picture->accessibleName)
+                                                              : widget->objectName());
         if (auto* tabs = qobject_cast<TabbedContainer*>(parent))
             tabs->addToPage(widget, it->page, true);
         else
             widget->setVisible(true);
         window->m_controls.emplace(it->name, widget);
         containers.emplace(it->name, widget);
+    }
+
+    // A bar is read by the name of the label that labels it.
+    for (const ControlLayout& row : layout.controls) {
+        const auto* bar = std::get_if<ProgressBarSettings>(&row.settings);
+        if (!bar || !bar->labelledBy)
+            continue;
+        auto* label = window->control<Label>(bar->labelledBy);
+        if (auto* barWidget = window->control<ProgressBar>(row.name); barWidget && label)
+            barWidget->setAccessibleName(label->accessibleName());
     }
 
     // Tab stops in increasing tab order; equal orders keep their table order.

@@ -464,6 +464,23 @@ class Desktop(Service):
         numbers = re.findall(r"\d+", self._window_property(window, "_NET_FRAME_EXTENTS"))
         return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
 
+    def window_icons(self, window):
+        """The images of _NET_WM_ICON as RGBA PIL images, in the order given."""
+        out = self.tool(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                         " = $0+", "_NET_WM_ICON"], check=False)
+        numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
+        images = []
+        while len(numbers) >= 2:
+            width, height = numbers[:2]
+            pixels = numbers[2:2 + width * height]
+            if width * height == 0 or len(pixels) < width * height:
+                break
+            image = Image.new("RGBA", (width, height))
+            image.putdata([((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24) for p in pixels])
+            images.append(image)
+            numbers = numbers[2 + width * height:]
+        return images
+
     def active_window(self):
         ids = _window_ids(self._window_property(None, "_NET_ACTIVE_WINDOW"))
         return ids[0] if ids else None

@@ -21,6 +21,9 @@ LINK_TEXT = "在线订购Lumaqi学习法，享最高5折优惠！货到付款！
 LOADING_TEXT = "加载中..."
 HEADING_TEXT = "请选择相应功能："
 PAUSE, RESUME, ORDER = "暂停播放", "继续播放", "在线订购"
+OK = "确定"
+# Every picture opens the promotion page, and says so.
+PICTURE = "查看Lumaqi学习法官网"
 
 # Role families by pyatspi constant name; Qt shows a static text as a label.
 WINDOW = ("FRAME",)
@@ -34,12 +37,12 @@ PROGRESS = ("PROGRESS_BAR",)
 # (what, roles, name or None to match by role, showing, box in the client or None)
 NOTICE_NODES = [
     ("the message", TEXT, NOTICE_TEXT, True, None),
-    ("the OK button", BUTTON, "OK", True, None),
+    (f"the button {OK}", BUTTON, OK, True, None),
 ]
 LOADING_NODES = [
     ("the loading caption", TEXT, LOADING_TEXT, True, s.LOADING_LABEL),
-    ("the progress bar", PROGRESS, None, True, s.PROGRESS_BAR),
-    ("the banner", IMAGE, "图片框1", True, s.BANNER_BOX),
+    ("the progress bar", PROGRESS, LOADING_TEXT, True, s.PROGRESS_BAR),
+    ("the banner", IMAGE, PICTURE, True, s.BANNER_BOX),
 ]
 MENU_NODES = [
     ("the heading", TEXT, HEADING_TEXT, True, s.MENU_HEADING),
@@ -48,13 +51,13 @@ MENU_NODES = [
     for caption, box in s.MENU_BUTTONS.items()
 ] + [
     ("the order link", LINK, LINK_TEXT, True, s.MENU_LINK),
-    ("the icon", IMAGE, "图片框2", True, None),
-    ("the banner of the loading page", IMAGE, "图片框1", False, None),
+    ("the icon", IMAGE, PICTURE, True, None),
+    ("the banner of the loading page", IMAGE, PICTURE, False, None),
     ("the loading caption", TEXT, LOADING_TEXT, False, None),
-    ("the progress bar", PROGRESS, None, False, None),
+    ("the progress bar", PROGRESS, LOADING_TEXT, False, None),
 ]
 PREVIEW_NODES = [
-    ("the slide picture", IMAGE, "图片框1", True, s.SLIDE_BOX),
+    ("the slide picture", IMAGE, PICTURE, True, s.SLIDE_BOX),
     (f"the button {PAUSE}", BUTTON, PAUSE, True, s.PAUSE_BUTTON),
     (f"the button {ORDER}", BUTTON, ORDER, True, s.ORDER_BUTTON),
     ("the order link", LINK, LINK_TEXT, True, s.PREVIEW_LINK),
@@ -215,11 +218,20 @@ class AccessibilityTest:
 
     # --- judging nodes ----------------------------------------------------
 
-    def find(self, root, roles, name):
+    def find(self, root, roles, name, showing=None):
+        """Nodes of those roles (any node when named) with that name; where
+        several share the name (the bar and its label, the pictures), those of
+        the roles, then those showing or not as asked."""
         wanted = self.role_set(roles)
         if name is None:
-            return [n for n in root.walk() if n.role in wanted]
-        return [n for n in root.walk() if n.name == name and n is not root]
+            found = [n for n in root.walk() if n.role in wanted]
+        else:
+            found = [n for n in root.walk() if n.name == name and n is not root]
+        if len(found) > 1:
+            found = [n for n in found if n.role in wanted]
+        if len(found) > 1 and showing is not None:
+            found = [n for n in found if n.showing == showing]
+        return found
 
     def check_window(self, node, roles, title, stage):
         c = self.c
@@ -235,7 +247,7 @@ class AccessibilityTest:
         found = {}
         for what, roles, name, showing, box in table:
             label = f"{stage}: {what}" + (f" ({name})" if name and name not in what else "")
-            nodes = self.find(window, roles, name)
+            nodes = self.find(window, roles, name, showing)
             if not c.check(len(nodes) == 1, f"{label} is one node of the tree",
                            f"{len(nodes)} found"):
                 continue
@@ -260,6 +272,7 @@ class AccessibilityTest:
         self.setup_client()
         h.attempts(self.c, lambda: self.until_menu(binary), lambda: d.end_program(self.program))
         self.link_action()
+        self.picture_action()
         self.preview()
         self.pause_button()
         self.close_all()
@@ -276,7 +289,7 @@ class AccessibilityTest:
         d, c = self.d, self.c
         notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
         tree = self.wait_tree(
-            lambda t: (lambda w: w and self.find(w, BUTTON, "OK"))(self.window(t, h.NOTICE_TITLE)),
+            lambda t: (lambda w: w and self.find(w, BUTTON, OK))(self.window(t, h.NOTICE_TITLE)),
             "the notice in the accessible tree")
         self.dump(tree, "the notice")
         c.check(tree.role in self.role_set(("APPLICATION",)),
@@ -286,8 +299,8 @@ class AccessibilityTest:
         self.check_nodes(box, NOTICE_NODES, "notice")
         c.equal([n.name for n in tree.children if n.showing], [h.NOTICE_TITLE],
                 "notice: it is the only window showing")
-        ok = self.find(box, BUTTON, "OK")
-        c.check(ok and "Press" in ok[0].actions, "notice: OK can be pressed over AT-SPI",
+        ok = self.find(box, BUTTON, OK)
+        c.check(ok and "Press" in ok[0].actions, f"notice: {OK} can be pressed over AT-SPI",
                 f"actions {ok[0].actions if ok else None}")
         d.wait_active(notice)
         d.key("Return")
@@ -370,6 +383,21 @@ class AccessibilityTest:
         more = h.poll(lambda: len(d.recorded()) > before + 1, QUIET_PERIOD)
         c.check(not more, "the action opens it exactly once", f"recorded {d.recorded()}")
         c.equal(d.fallback_recorded(), [], "the default browser is used, not $BROWSER")
+
+    def picture_action(self):
+        d, c = self.d, self.c
+        icon = self.menu.get("the icon")
+        if not icon:
+            return
+        if not c.equal(icon.actions, ["Press"], "the icon picture has the action Press"):
+            return
+        before = len(d.recorded())
+        icon.accessible.queryAction().doAction(0)
+        recorded = d.wait_recorded(before + 1)
+        c.equal(recorded[-1], self.address,
+                "the icon picture's Press over AT-SPI opens the promotion page")
+        more = h.poll(lambda: len(d.recorded()) > before + 1, QUIET_PERIOD)
+        c.check(not more, "the Press opens it exactly once", f"recorded {d.recorded()}")
 
     def preview(self):
         d, c = self.d, self.c

@@ -12,6 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness as h  # noqa: E402
+from PIL import Image, ImageChops, ImageStat  # noqa: E402
 import screen as s  # noqa: E402
 
 SCREEN_W, SCREEN_H = h.SCREEN_SIZE
@@ -98,6 +99,25 @@ class LauncherTest:
                 "launcher outer frame is 675x509, centred on the screen")
         d.wait_active(self.launcher)
         c.check(True, "the launcher is the active window")
+        self.window_icons()
+
+    def window_icons(self):
+        c = self.c
+        icons = self.d.window_icons(self.launcher)
+        sizes = sorted(icon.size for icon in icons)
+        c.equal(sizes, [(16, 16), (32, 32), (128, 128)],
+                "the window system is offered the icon at 16x16, 32x32 and 128x128")
+        if not icons or max(sizes) != (128, 128):
+            return
+        full = next(icon for icon in icons if icon.size == (128, 128))
+        for icon in icons:
+            if icon.size == full.size:
+                continue
+            # Pillow averages RGBA premultiplied, as a smooth scaling must.
+            expected = full.resize(icon.size, Image.BOX)
+            error = sum(ImageStat.Stat(ImageChops.difference(icon, expected)).mean) / 4.0
+            c.check(error < 6.0, f"the {icon.size[0]}x{icon.size[1]} icon is the program "
+                                 "icon scaled down smoothly", f"mean error {error:.1f}")
 
     def loading_page(self):
         d, c = self.d, self.c

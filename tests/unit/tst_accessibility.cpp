@@ -32,11 +32,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("loading label") << "标签1" << int(QAccessible::StaticText) << "加载中...";
         QTest::newRow("heading") << "标签2" << int(QAccessible::StaticText) << "请选择相应功能：";
-        QTest::newRow("progress bar") << "进度条1" << int(QAccessible::ProgressBar) << "";
+        QTest::newRow("progress bar, by its label")
+            << "进度条1" << int(QAccessible::ProgressBar) << "加载中...";
         QTest::newRow("link") << "超级链接框1" << int(QAccessible::Link)
                               << "在线订购Lumaqi学习法，享最高5折优惠！货到付款！";
-        QTest::newRow("banner") << "图片框1" << int(QAccessible::Graphic) << "图片框1";
-        QTest::newRow("icon") << "图片框2" << int(QAccessible::Graphic) << "图片框2";
+        QTest::newRow("banner") << "图片框1" << int(QAccessible::Graphic) << "查看Lumaqi学习法官网";
+        QTest::newRow("icon") << "图片框2" << int(QAccessible::Graphic) << "查看Lumaqi学习法官网";
         QTest::newRow("button") << "按钮1" << int(QAccessible::Button) << "读得快";
     }
     void launcherControls()
@@ -73,6 +74,53 @@ private Q_SLOTS:
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
         QVERIFY(iface->state().traversed);
+    }
+
+    // A screen reader's Press on a picture does what a left press does, once,
+    // and only where a press could reach it.
+    void pictureActionOpensThePage_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("banner on the loading page") << "图片框1" << 0 << 1;
+        QTest::newRow("icon on the menu page") << "图片框2" << 1 << 1;
+        QTest::newRow("banner while the menu page is shown") << "图片框1" << 1 << 0;
+        QTest::newRow("icon while the loading page is shown") << "图片框2" << 0 << 0;
+    }
+    void pictureActionOpensThePage()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, page);
+        QFETCH(int, opened);
+        ProgramFixture f;
+        f.program->prepare();
+        f.platform.opened.clear();
+        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(page);
+        QAccessibleInterface* iface = accessible(f.launcher(), control.toUtf8().constData());
+        QVERIFY(iface->actionInterface());
+        QCOMPARE(iface->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.platform.opened.size(), std::size_t(opened));
+    }
+
+    void previewPictureActionOpensThePageNotTheLaunchers()
+    {
+        ProgramFixture f;
+        f.program->prepare();
+        f.platform.opened.clear();
+        whenEventLoopRuns([&] {
+            QAccessibleInterface* banner = accessible(f.launcher(), "图片框1");
+            banner->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QVERIFY(f.platform.opened.empty()); // the launcher is disabled meanwhile
+            QAccessibleInterface* slide = accessible(f.preview(), "图片框1");
+            QCOMPARE(slide->text(QAccessible::Name), QStringLiteral("查看Lumaqi学习法官网"));
+            slide->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            f.preview().close();
+        });
+        f.program->loadWindow(WindowId::Preview, true);
+        QCOMPARE(f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
     }
 
     void windowsAreNamedByTheirTitles()

@@ -34,7 +34,11 @@ private Q_SLOTS:
         row("question", kNoticeQuestion, "Lumaqi学习法官网发布最新消息，是否查看官网？");
         row("information", kNoticeInformation, "Lumaqi学习法官网最新优惠信息，最低可享5折优惠！");
         row("box title", kMessageBoxDefaultTitle, "信息：");
+        row("button OK", kButtonOk, "确定");
+        row("button Yes", kButtonYes, "是");
+        row("button No", kButtonNo, "否");
         row("preview suffix", kPreviewTitleSuffix, " 预览窗口");
+        row("picture opens promotion", kPictureOpensPromotion, "查看Lumaqi学习法官网");
         row("error title", kErrorTitle, "错误");
         row("report head", kReportHead, "运行时出错!\r\n\r\n");
         row("report code", kReportCode, "错误代码：");

@@ -1,0 +1,106 @@
+#include "shell/desktop_platform.h"
+#include "ui/cp936.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace shell;
+
+Q_DECLARE_METATYPE(Qt::Key)
+
+namespace {
+
+QMessageBox* shownBox()
+{
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Waits from inside the box's own loop until it is up, then acts on it.
+void whenBoxShows(std::function<void(QMessageBox&)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (QMessageBox* box = shownBox()) {
+            poll->stop();
+            poll->deleteLater();
+            action(*box);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+// The desktop platform's boxes as a person meets them: their buttons in the
+// program's language, and the answer each key gives.
+class MessageBoxTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buttonsAndAnswers_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("taskModal");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("answer");
+        const int information = box::kOk | box::kIconInformation;
+        const int question = box::kYesNo | box::kIconQuestion;
+        const int error = box::kOk | box::kIconError;
+        const QStringList ok{"确定"};
+        const QStringList yesNo{"是", "否"};
+        QTest::newRow("information, Return") << information << true << Qt::Key_Return << ok << 0;
+        QTest::newRow("information, Esc") << information << true << Qt::Key_Escape << ok << 0;
+        QTest::newRow("question, Return is Yes")
+            << question << true << Qt::Key_Return << yesNo << 5;
+        QTest::newRow("question, Esc is No") << question << true << Qt::Key_Escape << yesNo << 6;
+        QTest::newRow("question, Y is Yes") << question << true << Qt::Key_Y << yesNo << 5;
+        QTest::newRow("question, N is No") << question << true << Qt::Key_N << yesNo << 6;
+        QTest::newRow("fatal report, Return") << error << false << Qt::Key_Return << ok << 0;
+        QTest::newRow("fatal report, Esc") << error << false << Qt::Key_Escape << ok << 0;
+    }
+    void buttonsAndAnswers()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, taskModal);
+        QFETCH(Qt::Key, key);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, answer);
+
+        QStringList shown;
+        bool closed = false;
+        whenBoxShows([&](QMessageBox& box) {
+            for (const auto which : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No}) {
+                if (QAbstractButton* button = box.button(which))
+                    shown << button->text();
+            }
+            QTest::keyClick(&box, key);
+            // Whatever the key did, the test goes on.
+            QTimer::singleShot(2000, [&closed] {
+                if (QMessageBox* left = shownBox(); left && !closed)
+                    left->done(-1);
+            });
+        });
+        DesktopPlatform platform;
+        const int got = platform.messageBox(ui::toCp936(QStringLiteral("文字")), style,
+                                            ui::toCp936(QStringLiteral("信息：")), taskModal);
+        closed = true;
+        QCOMPARE(shown, buttons);
+        QCOMPARE(got, answer);
+    }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "tst_message_box.moc"
