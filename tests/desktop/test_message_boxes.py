@@ -105,7 +105,8 @@ class MessageBoxTest:
         c.equal(sorted(buttons), sorted([YES, NO]), f"{what} box has the buttons {YES} and {NO}")
         d.key(key)
         d.wait_window_gone(box, 60)
-        h.wait_until(lambda: "answer" in self.program.log(), h.EVENTUALLY, "the probe to print the answer")
+        h.wait_until(lambda: "answer" in self.program.log(), h.EVENTUALLY,
+                     "the probe to print the answer")
         answers = [line for line in self.program.log().splitlines() if line.startswith("answer")]
         c.equal(answers, [f"answer {answer}"], f"{what}: {key} answers {answer}")
         if answer == 5:
