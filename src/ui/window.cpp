@@ -248,6 +248,17 @@ bool Window::justShown() const
            !m_shownAt.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
+bool Window::onScreen() const
+{
+    const QWindow* native = windowHandle();
+    return isVisible() && !isMinimized() && native && native->isExposed();
+}
+
+qint64 Window::msSinceLeftScreen() const
+{
+    return m_leftScreenAt.isValid() ? m_leftScreenAt.elapsed() : -1;
+}
+
 bool Window::event(QEvent* event)
 {
     if (event->type() == QEvent::Show) {
@@ -269,6 +280,8 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
         const bool exposed = windowHandle()->isExposed();
         if (exposed && !m_exposed)
             m_shownAt.start();
+        else if (!exposed && m_exposed)
+            m_leftScreenAt.start();
         m_exposed = exposed;
     }
     return QWidget::eventFilter(watched, event);

@@ -56,6 +56,11 @@ public:
     // True from the window's show until a double-click interval after it
     // came on screen: the second press of the double-click that opened it.
     bool justShown() const;
+    // Whether the window is on screen: shown, and neither minimised nor
+    // hidden by the window manager (which leaves it visible to Qt).
+    bool onScreen() const;
+    // Milliseconds since the window last left the screen; -1 if it never did.
+    qint64 msSinceLeftScreen() const;
 
     void stopTimers();
 
@@ -81,6 +86,7 @@ private:
     bool m_prepared = false;
     bool m_frameAsked = false; // the window manager will announce the frame
     QElapsedTimer m_shownAt;   // restarted on show and as it comes on screen
+    QElapsedTimer m_leftScreenAt;
     bool m_exposed = false;
 };
 
