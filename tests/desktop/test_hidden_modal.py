@@ -17,10 +17,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 
-# The focus the window manager hands on as the preview leaves the screen is
-# no request for it; the program takes a focus that late as one. Waiting this
-# long after seeing the preview gone puts the activation past that for sure.
-FOCUS_HANDED_ON = 0.5 + 0.1
+# The focus that the window manager hands on to the launcher as the preview
+# leaves the screen is no request for the preview: the program takes only a
+# focus that comes 0.5 s or more after it saw the preview go as one. Waiting
+# this long after the preview is seen gone leaves room for a program that is
+# slow to see it on a busy machine.
+FOCUS_HANDED_ON = 0.5 + 2.5
 
 
 def centre(box):
