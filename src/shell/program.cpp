@@ -23,6 +23,9 @@ namespace {
 // Long enough for a notice to be on screen and drawn, far shorter than anyone
 // takes to read and answer it.
 constexpr int kPrepareDelayMs = 100;
+// The window manager hands the focus on in the same moment a window leaves
+// the screen; anything later is someone activating the window it went to.
+constexpr qint64 kFocusHandedOnMs = 500;
 
 // The window system picks from the sizes offered (title bar 16, task lists 32,
 // switchers larger); a size not offered it scales itself, often roughly.
@@ -200,6 +203,12 @@ bool Program::loadWindow(WindowId id, bool modal)
             continue;
         s->disabled.emplace_back(other.window.get(), other.window->isEnabled());
         other.window->setEnabled(false);
+        // A modal window the window manager minimised or hid (it may offer
+        // both whatever the window asks) would leave a launcher that takes
+        // nothing and shows no reason: the desktop's way is to bring the modal
+        // window back when its owner is clicked or activated.
+        s->blockedWatches.push_back(ui::watchBlockedInput(
+            *other.window, [this, id](ui::BlockedInput input) { bringBack(id, input); }));
     }
     QEventLoop loop;
     s->loop = &loop;
@@ -217,6 +226,7 @@ void Program::closing(WindowId id)
     Slot* s = slot(id);
     if (!s || !s->window)
         return;
+    s->blockedWatches.clear();
     // Enable first: the launcher must be usable again as the preview goes.
     std::vector<QPointer<ui::Window>> reenabled;
     for (auto& [other, wasEnabled] : s->disabled) {
@@ -248,6 +258,19 @@ void Program::closing(WindowId id)
         m_quitRequested = true;
         QCoreApplication::quit();
     }
+}
+
+void Program::bringBack(WindowId id, ui::BlockedInput input)
+{
+    Slot* s = slot(id);
+    if (!s || !s->window || s->window->onScreen())
+        return;
+    // As a window is minimised the window manager gives the focus to the
+    // next one, the launcher: that is no one asking for the preview.
+    const qint64 gone = s->window->msSinceLeftScreen();
+    if (input == ui::BlockedInput::Focus && gone >= 0 && gone < kFocusHandedOnMs)
+        return;
+    ui::present(*s->window);
 }
 
 void Program::runEventLoop()

@@ -5,6 +5,7 @@
 #include "shell/memory.h"
 #include "shell/picture_list.h"
 #include "shell/platform.h"
+#include "ui/blocked_input.h"
 #include "ui/layout.h"
 #include "ui/window.h"
 
@@ -104,6 +105,8 @@ private:
         std::unique_ptr<ui::Window> window;
         // What this window's modal loading disabled, with the state each had.
         std::vector<std::pair<QPointer<ui::Window>, bool>> disabled;
+        // Input the window system still hands to those windows.
+        std::vector<std::unique_ptr<QObject>> blockedWatches;
         // The nested loop of its modal loading, while it runs.
         QEventLoop* loop = nullptr;
     };
@@ -111,6 +114,7 @@ private:
     Slot* slot(WindowId id);
     ui::Handler handler(const char* name);
     void closing(WindowId id);
+    void bringBack(WindowId id, ui::BlockedInput input);
     bool anyWindowOpen() const;
 
     Platform& m_platform;

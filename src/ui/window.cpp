@@ -11,8 +11,11 @@
 #include "ui/timer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyleHints>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -132,7 +135,12 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
             connect(button, &PushButton::clicked, window.get(), [handler] { handler(); });
         else if (auto* box = qobject_cast<PictureBox*>(object))
             connect(box, &PictureBox::leftButtonPressed, window.get(),
-                    [handler](int, int, int) { handler(); });
+                    [handler, owner = window.get()](int, int, int) {
+                        // A double-click on a button that opens this window
+                        // lands its second press here.
+                        if (!owner->justShown())
+                            handler();
+                    });
     }
 
     // Timers start as they are made, once every control they may touch exists.
@@ -169,10 +177,29 @@ void Window::raiseCreated()
 QPoint Window::centredPosition() const
 {
     const QScreen* where = screen();
-    const QRect area = where ? where->geometry() : QRect();
-    const QSize outer = m_layout.outerSize;
-    return {area.x() + (area.width() - outer.width()) / 2,
-            area.y() + (area.height() - outer.height()) / 2};
+    if (!where)
+        return centredPosition({}, {}, m_layout.outerSize);
+    return centredPosition(where->geometry(), where->availableGeometry(), m_layout.outerSize);
+}
+
+namespace {
+
+int centredOnAxis(int screenStart, int screenLength, int areaStart, int areaLength, int length)
+{
+    if (length > areaLength)
+        return areaStart;
+    const int centred = screenStart + (screenLength - length) / 2;
+    return std::clamp(centred, areaStart, areaStart + areaLength - length);
+}
+
+} // namespace
+
+QPoint Window::centredPosition(const QRect& screen, const QRect& workArea, QSize outer)
+{
+    // No work area known (a screen that reports none): the whole screen.
+    const QRect area = workArea.isEmpty() ? screen : workArea;
+    return {centredOnAxis(screen.x(), screen.width(), area.x(), area.width(), outer.width()),
+            centredOnAxis(screen.y(), screen.height(), area.y(), area.height(), outer.height())};
 }
 
 void Window::prepareToShow()
@@ -229,13 +256,49 @@ void Window::fitFrame()
         move(centredPosition());
 }
 
+bool Window::justShown() const
+{
+    return m_shownAt.isValid() &&
+           !m_shownAt.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+bool Window::onScreen() const
+{
+    const QWindow* native = windowHandle();
+    return isVisible() && !isMinimized() && native && native->isExposed();
+}
+
+qint64 Window::msSinceLeftScreen() const
+{
+    return m_leftScreenAt.isValid() ? m_leftScreenAt.elapsed() : -1;
+}
+
 bool Window::event(QEvent* event)
 {
+    if (event->type() == QEvent::Show) {
+        m_shownAt.start();
+        // Expose reaches the native window only, not the widget.
+        if (QWindow* native = windowHandle())
+            native->installEventFilter(this);
+    }
     const bool result = QWidget::event(event);
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
         event->type() == QEvent::Show)
         fitFrame();
     return result;
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        const bool exposed = windowHandle()->isExposed();
+        if (exposed && !m_exposed)
+            m_shownAt.start();
+        else if (!exposed && m_exposed)
+            m_leftScreenAt.start();
+        m_exposed = exposed;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Window::closeEvent(QCloseEvent* event)

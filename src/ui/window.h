@@ -3,6 +3,7 @@
 #include "ui/layout.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <map>
@@ -46,6 +47,20 @@ public:
     void showCentred();
     // Where the frame's top-left corner goes when centred.
     QPoint centredPosition() const;
+    // The frame's top-left corner for a window of that outer size: centred on
+    // the screen, moved into the work area where that alone would leave part
+    // of it off; where it cannot fit, the work area's left or top edge, so
+    // that the title bar and the most of the window stay on screen.
+    static QPoint centredPosition(const QRect& screen, const QRect& workArea, QSize outer);
+
+    // True from the window's show until a double-click interval after it
+    // came on screen: the second press of the double-click that opened it.
+    bool justShown() const;
+    // Whether the window is on screen: shown, and neither minimised nor
+    // hidden by the window manager (which leaves it visible to Qt).
+    bool onScreen() const;
+    // Milliseconds since the window last left the screen; -1 if it never did.
+    qint64 msSinceLeftScreen() const;
 
     void stopTimers();
 
@@ -54,6 +69,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -69,6 +85,9 @@ private:
     bool m_frameFitted = false; // the real frame has been seen and the window fitted to it
     bool m_prepared = false;
     bool m_frameAsked = false; // the window manager will announce the frame
+    QElapsedTimer m_shownAt;   // restarted on show and as it comes on screen
+    QElapsedTimer m_leftScreenAt;
+    bool m_exposed = false;
 };
 
 } // namespace ui

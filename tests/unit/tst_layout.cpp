@@ -5,7 +5,10 @@
 #include "ui/tabbed_container.h"
 #include "ui/window.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
+#include <QWindow>
 
 #include <cstring>
 #include <functional>
@@ -152,6 +155,102 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), name);
         }
+    }
+
+    // The frame's top-left corner for the preview's and the launcher's outer sizes.
+    void centredPosition_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QPoint>("expected");
+        const QSize preview(993, 630), launcher(675, 509);
+        const QRect large(0, 0, 1280, 1024);
+        QTest::newRow("fits") << large << large << preview << QPoint(143, 197);
+        QTest::newRow("fits, odd leftover truncated")
+            << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 768) << launcher << QPoint(174, 129);
+        QTest::newRow("fits exactly")
+            << QRect(0, 0, 993, 630) << QRect(0, 0, 993, 630) << preview << QPoint(0, 0);
+        QTest::newRow("too wide") << QRect(0, 0, 800, 1024) << QRect(0, 0, 800, 1024) << preview
+                                  << QPoint(0, 197);
+        QTest::newRow("too tall") << QRect(0, 0, 1280, 600) << QRect(0, 0, 1280, 600) << preview
+                                  << QPoint(143, 0);
+        QTest::newRow("both") << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 480) << launcher
+                              << QPoint(0, 0);
+        QTest::newRow("fits the screen, not the work area under a top panel")
+            << QRect(0, 0, 800, 640) << QRect(0, 30, 800, 610) << preview << QPoint(0, 30);
+        QTest::newRow("centred on the screen, below a top panel")
+            << QRect(0, 0, 1280, 660) << QRect(0, 40, 1280, 620) << launcher << QPoint(302, 75);
+        QTest::newRow("moved below a top panel")
+            << QRect(0, 0, 1280, 560) << QRect(0, 40, 1280, 520) << launcher << QPoint(302, 40);
+        QTest::newRow("centred on the screen, clear of a left panel")
+            << large << QRect(48, 0, 1232, 1024) << preview << QPoint(143, 197);
+        QTest::newRow("too wide beside a left panel")
+            << QRect(0, 0, 1024, 768) << QRect(64, 0, 960, 768) << preview << QPoint(64, 69);
+        QTest::newRow("moved off a wide left panel")
+            << QRect(0, 0, 1024, 768) << QRect(200, 0, 824, 768) << launcher << QPoint(200, 129);
+        QTest::newRow("moved above a bottom panel")
+            << QRect(0, 0, 1024, 560) << QRect(0, 0, 1024, 520) << launcher << QPoint(174, 11);
+        QTest::newRow("second screen to the right")
+            << QRect(1280, 0, 800, 600) << QRect(1280, 0, 800, 600) << preview << QPoint(1280, 0);
+        QTest::newRow("second screen to the left and above")
+            << QRect(-1024, -768, 1024, 768) << QRect(-1024, -740, 1024, 740) << launcher
+            << QPoint(-850, -639);
+        QTest::newRow("no work area known")
+            << QRect(0, 0, 800, 600) << QRect() << launcher << QPoint(62, 45);
+    }
+    void centredPosition()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, workArea);
+        QFETCH(QSize, outer);
+        QFETCH(QPoint, expected);
+        QCOMPARE(ui::Window::centredPosition(screen, workArea, outer), expected);
+    }
+
+    // The second press of the double-click that opened a window opens nothing;
+    // the window's show counts, not the box's own (the icon shown on the menu page).
+    void pressRightAfterTheWindowShowsIsIgnored()
+    {
+        int opened = 0;
+        const ui::Services counting{.handler = [&](const char* name) -> ui::Handler {
+                                        if (std::strcmp(name, "openPromotionPage") == 0)
+                                            return [&] { ++opened; };
+                                        return knownHandler(name);
+                                    },
+                                    .openLink = [](const QByteArray&) { return true; }};
+        auto window = ui::Window::build(launcher::layout(), counting);
+        QVERIFY(window);
+        QVERIFY(!window->justShown());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWindow* native = window->windowHandle();
+        const QPoint banner =
+            window->findChild<QWidget*>("图片框1")->mapTo(window.get(), QPoint(100, 100));
+        QTest::mousePress(native, Qt::LeftButton, {}, banner);
+        QTest::mouseRelease(native, Qt::LeftButton, {}, banner);
+        QCOMPARE(opened, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window->justShown(),
+                                 QGuiApplication::styleHints()->mouseDoubleClickInterval() + 60000);
+        // Pressed later than a double-click could be, and as far apart.
+        QTest::mousePress(native, Qt::LeftButton, {}, banner, 1000);
+        QTest::mouseRelease(native, Qt::LeftButton, {}, banner);
+        QCOMPARE(opened, 1);
+
+        window->control<ui::TabbedContainer>("选择夹1")->setCurrentPage(1);
+        const QPoint icon =
+            window->findChild<QWidget*>("图片框2")->mapTo(window.get(), QPoint(60, 60));
+        QTest::mousePress(native, Qt::LeftButton, {}, icon, 1000);
+        QTest::mouseRelease(native, Qt::LeftButton, {}, icon);
+        QCOMPARE(opened, 2);
+
+        window->hide();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mousePress(native, Qt::LeftButton, {}, icon, 1000);
+        QTest::mouseRelease(native, Qt::LeftButton, {}, icon);
+        QCOMPARE(opened, 2);
     }
 
     void onlyButtonsTakeFocus()

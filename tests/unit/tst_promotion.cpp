@@ -193,6 +193,8 @@ private Q_SLOTS:
         ProgramFixture f;
         f.program->prepare();
         f.platform.opened.clear();
+        // A press that soon after the show is the double-click that opened the window.
+        QTRY_VERIFY(!f.launcher().justShown());
         auto* banner = f.launcher().findChild<ui::PictureBox*>("图片框1");
         QTest::mousePress(banner, Qt::RightButton, {}, QPoint(100, 100));
         QVERIFY(f.platform.opened.empty());
@@ -212,6 +214,7 @@ private Q_SLOTS:
         f.program->prepare();
         f.platform.opened.clear();
         whenEventLoopRuns([&] {
+            QTRY_VERIFY(!f.preview().justShown());
             auto* slide = f.preview().findChild<ui::PictureBox*>("图片框1");
             QTest::mousePress(slide, Qt::RightButton, {}, QPoint(50, 50));
             QTest::mousePress(slide, Qt::LeftButton, {}, QPoint(50, 50));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace ui {
+
+enum class BlockedInput
+{
+    Press, // a mouse button or a key went down over the window
+    Focus  // the window manager gave it the focus, or activated it again
+};
+
+// Qt drops the clicks and keys that the window system sends to a window that
+// an application-modal window blocks before any widget sees them, and a
+// blocked window activated through the window manager learns nothing either.
+// This watch reports each of them for one top-level window, without taking
+// them from Qt, until the returned object goes. Each window system has a file
+// of its own for these two (blocked_input_x11.cpp); under X11 with another
+// Qt platform (offscreen, Wayland) the watch reports nothing.
+std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
+                                           std::function<void(BlockedInput)> reached);
+
+// Brings a top-level window back on screen, out of the minimised state or the
+// desktop's show-desktop mode, and activates it, as the desktop's own task
+// list would.
+void present(QWidget& window);
+
+} // namespace ui

@@ -1,0 +1,181 @@
+#include "ui/blocked_input.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+// The fields of an XInput 2 device event up to its window (XIDeviceEvent):
+// Qt takes pointer input through XInput 2 where the server offers it.
+struct DeviceEventHead
+{
+    std::uint8_t responseType;
+    std::uint8_t extension;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint16_t eventType;
+    std::uint16_t deviceId;
+    std::uint32_t time;
+    std::uint32_t detail;
+    std::uint32_t root;
+    std::uint32_t event;
+};
+
+constexpr std::uint16_t kXIKeyPress = 2;
+constexpr std::uint16_t kXIButtonPress = 4;
+
+class Watch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    Watch(QWidget& window, std::function<void(BlockedInput)> reached)
+        : m_window(static_cast<xcb_window_t>(window.winId())), m_reached(std::move(reached))
+    {
+        xcb_connection_t* c = connection();
+        if (!c)
+            return;
+        static constexpr char kInput[] = "XInputExtension";
+        const auto cookie = xcb_query_extension(c, sizeof kInput - 1, kInput);
+        if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, cookie, nullptr)) {
+            if (reply->present)
+                m_inputOpcode = reply->major_opcode;
+            std::free(reply);
+        }
+        m_protocols = atom(c, "WM_PROTOCOLS");
+        m_takeFocus = atom(c, "WM_TAKE_FOCUS");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_installed = true;
+    }
+
+    ~Watch() override
+    {
+        if (m_installed && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        if (const std::optional<BlockedInput> input =
+                reaching(static_cast<const xcb_generic_event_t*>(message)))
+            m_reached(*input);
+        return false; // Qt goes on to handle, and drop, it
+    }
+
+private:
+    std::optional<BlockedInput> reaching(const xcb_generic_event_t* event) const
+    {
+        switch (event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS:
+            if (reinterpret_cast<const xcb_button_press_event_t*>(event)->event == m_window)
+                return BlockedInput::Press;
+            break;
+        case XCB_KEY_PRESS:
+            if (reinterpret_cast<const xcb_key_press_event_t*>(event)->event == m_window)
+                return BlockedInput::Press;
+            break;
+        case XCB_GE_GENERIC: {
+            if (m_inputOpcode == 0)
+                break;
+            DeviceEventHead head;
+            std::memcpy(&head, event, sizeof head);
+            if (head.extension == m_inputOpcode &&
+                (head.eventType == kXIButtonPress || head.eventType == kXIKeyPress) &&
+                head.event == m_window)
+                return BlockedInput::Press;
+            break;
+        }
+        case XCB_FOCUS_IN: {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            // Focus that only follows the pointer, or moves inside the window,
+            // or comes with a grab, is not the window being activated.
+            if (focus->event == m_window && focus->mode == XCB_NOTIFY_MODE_NORMAL &&
+                focus->detail != XCB_NOTIFY_DETAIL_POINTER &&
+                focus->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                return BlockedInput::Focus;
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            // Activated while it has the focus already: the window manager
+            // only offers the focus again.
+            const auto* offer = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (offer->window == m_window && offer->type == m_protocols && offer->format == 32 &&
+                offer->data.data32[0] == m_takeFocus)
+                return BlockedInput::Focus;
+            break;
+        }
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    xcb_window_t m_window;
+    std::function<void(BlockedInput)> m_reached;
+    std::uint8_t m_inputOpcode = 0;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
+    bool m_installed = false;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
+                                           std::function<void(BlockedInput)> reached)
+{
+    return std::make_unique<Watch>(window, std::move(reached));
+}
+
+void present(QWidget& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    window.activateWindow();
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    // Qt asks for activation as an application, which a window manager may
+    // refuse, and not at all for a window it takes to be unmapped; a request
+    // from the desktop's own task list (source 2) also ends show-desktop mode.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom(c, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+} // namespace ui
