@@ -139,18 +139,21 @@ def settled_launcher(desktop, launcher):
     return wait_until(settled, EVENTUALLY, "the launcher's first paint", interval=0.1)
 
 
-def shows_loading_page(shot, source=SOURCE, origin=(0, 0)):
+def shows_loading_page(shot, source=SOURCE, origin=(0, 0), scale=1):
     """Whether the launcher in the screenshot (its client area at origin)
     still shows its loading page: the banner, not necessarily drawn exactly
-    right (the checks of the banner say that), but not the menu page."""
-    drawn = crop(shot, BANNER_DRAWN, origin)
-    return mean_abs_error(drawn, banner_reference(source)) <= 30
+    right (the checks of the banner say that), but not the menu page. At a
+    scale factor the screenshot is in device pixels."""
+    box = tuple(scale * v for v in BANNER_DRAWN)
+    drawn = crop(shot, box, origin)
+    expected = load_picture(source, "launcher_banner.jpg").resize(drawn.size, Image.BILINEAR)
+    return mean_abs_error(drawn, expected) <= 30
 
 
-def wait_menu(desktop, launcher, source=SOURCE):
+def wait_menu(desktop, launcher, source=SOURCE, scale=1):
     """Waits for the launcher's menu page: the loading page gone."""
     wait_until(lambda: not shows_loading_page(
-        desktop.screenshot(box=desktop.client_geometry(launcher)), source),
+        desktop.screenshot(box=desktop.client_geometry(launcher)), source, scale=scale),
                EVENTUALLY, "the menu page", interval=0.2)
 
 

@@ -38,25 +38,22 @@ class DoubleClickTest:
     def run(self, binary):
         d, c = self.d, self.c
         self.program = d.launch(binary)
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_active(notice, timeout=60)
+        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
+        d.wait_active(notice)
         d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_recorded(1, timeout=60)  # the notice's own
-        origin = d.client_geometry(launcher)[:2]
-        loading = d.screenshot(box=(*origin, 673, 488))
-        h.wait_until(lambda: s.menu_is_up(d.screenshot(box=(*origin, 673, 488)), loading), 60,
-                     "the launcher's menu page", interval=0.2)
-        d.wait_active(launcher, timeout=60)
+        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
+        d.wait_recorded(1)  # the notice's own
+        s.wait_menu(d, launcher)
+        d.wait_active(launcher)
 
         # The button's middle lies over the slide picture once the preview is up.
-        ox, oy = origin
+        ox, oy = d.client_geometry(launcher)[:2]
         x, y = centre(s.MENU_BUTTONS["读得快"])
         d.move_pointer(ox + x, oy + y)
         before = len(d.recorded())
         d.tool(["xdotool", "click", "--repeat", "2", "--delay", str(SECOND_PRESS_AFTER_MS), "1"])
-        preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_active(preview, timeout=60)
+        preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
+        d.wait_active(preview)
         px, py, pw, ph = d.client_geometry(preview)
         sx, sy, sw, sh = s.SLIDE_BOX
         c.check(px + sx <= ox + x < px + sx + sw and py + sy <= oy + y < py + sy + sh,
@@ -69,16 +66,16 @@ class DoubleClickTest:
         h.save_screenshot(self.shots, "after-double-click.png", d.screenshot())
 
         d.click(preview, *centre(s.SLIDE_BOX))
-        d.wait_recorded(before + 1, timeout=60)
+        d.wait_recorded(before + 1)
         time.sleep(QUIET_PERIOD)
         c.equal(d.recorded()[before:], [h.DEFAULT_PROMOTION_ADDRESS],
                 "a later click on the slide opens the promotion page once")
 
         d.key("Escape")
-        d.wait_window_gone(preview, timeout=60)
-        d.wait_active(launcher, timeout=60)
+        d.wait_window_gone(preview)
+        d.wait_active(launcher)
         d.key("Escape")
-        c.equal(self.program.wait_exit(60), 0, "exit code")
+        c.equal(self.program.wait_exit(), 0, "exit code")
 
 
 def main():

@@ -43,14 +43,11 @@ class HiddenModalTest:
         d.wait_active(notice)
         d.key("Return")
         self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
-        origin = d.client_geometry(self.launcher)[:2]
-        loading = d.screenshot(box=(*origin, 673, 488))
-        h.wait_until(lambda: s.menu_is_up(d.screenshot(box=(*origin, 673, 488)), loading), 60,
-                     "the launcher's menu page", interval=0.2)
+        s.wait_menu(d, self.launcher)
         d.wait_active(self.launcher)
         d.click(self.launcher, *centre(s.MENU_BUTTONS["读得快"]))
-        self.preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_active(self.preview, timeout=60)
+        self.preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
+        d.wait_active(self.preview)
 
         self.minimise()
         # (a) A click on the launcher's menu button: the preview comes back and
@@ -66,7 +63,7 @@ class HiddenModalTest:
 
         # (c) The window manager's show-desktop, then the launcher activated.
         d.tool(["wmctrl", "-k", "on"])
-        h.wait_until(lambda: not d.is_viewable(self.preview), 60,
+        h.wait_until(lambda: not d.is_viewable(self.preview), h.EVENTUALLY,
                      "show-desktop to hide the preview")
         time.sleep(FOCUS_HANDED_ON)
         d.tool(["xdotool", "windowactivate", str(self.launcher)], check=False)
@@ -74,23 +71,23 @@ class HiddenModalTest:
         h.save_screenshot(self.shots, "preview-back.png", d.screenshot())
 
         d.key("Escape")
-        d.wait_window_gone(self.preview, timeout=60)
-        d.wait_active(self.launcher, timeout=60)
+        d.wait_window_gone(self.preview)
+        d.wait_active(self.launcher)
         d.click(self.launcher, *centre(s.MENU_BUTTONS["记得快"]))
-        again = h.poll(lambda: d.find_window(h.PREVIEW_TITLE, pid=self.program.pid), 60)
+        again = h.poll(lambda: d.find_window(h.PREVIEW_TITLE, pid=self.program.pid), h.EVENTUALLY)
         c.check(again is not None, "once the preview is closed the launcher works again")
         if again:
-            d.wait_active(again, timeout=60)
+            d.wait_active(again)
             d.key("Escape")
-            d.wait_window_gone(again, timeout=60)
-        d.wait_active(self.launcher, timeout=60)
+            d.wait_window_gone(again)
+        d.wait_active(self.launcher)
         d.key("Escape")
-        c.equal(self.program.wait_exit(60), 0, "exit code")
+        c.equal(self.program.wait_exit(), 0, "exit code")
 
     def minimise(self):
         d = self.d
         d.tool(["xdotool", "windowminimize", str(self.preview)])
-        h.wait_until(lambda: not d.is_viewable(self.preview), 60,
+        h.wait_until(lambda: not d.is_viewable(self.preview), h.EVENTUALLY,
                      "the window manager to minimise the preview")
         time.sleep(FOCUS_HANDED_ON)
         self.c.check(not d.is_viewable(self.preview),
@@ -98,8 +95,8 @@ class HiddenModalTest:
 
     def back(self, what):
         d, c = self.d, self.c
-        mapped = h.poll(lambda: d.is_viewable(self.preview), 60)
-        active = mapped and h.poll(lambda: d.active_window() == self.preview, 60)
+        mapped = h.poll(lambda: d.is_viewable(self.preview), h.EVENTUALLY)
+        active = mapped and h.poll(lambda: d.active_window() == self.preview, h.EVENTUALLY)
         if not c.check(mapped and active, f"{what} brings the preview back, active",
                        f"viewable {d.is_viewable(self.preview)}, active window "
                        f"0x{d.active_window() or 0:x}, preview 0x{self.preview:x}"):
@@ -116,7 +113,7 @@ class HiddenModalTest:
                     if title == h.PREVIEW_TITLE and pid == self.program.pid]
         c.equal(len(previews), 1, "the click that brought the preview back opened nothing")
         d.tool(["xdotool", "windowactivate", str(self.launcher)], check=False)
-        d.wait_active(self.preview, timeout=60)
+        d.wait_active(self.preview)
         c.check(d.is_viewable(self.launcher), "the launcher stays on screen")
         c.check(self.program.running(), "the program is still running")
 

@@ -64,26 +64,21 @@ class SmallScreenTest:
         d, c = self.d, self.c
         extra = {"QT_SCALE_FACTOR": str(self.scale)} if self.scale != 1 else None
         self.program = d.launch(binary, extra_env=extra)
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_active(notice, timeout=60)
+        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
+        d.wait_active(notice)
         d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid, timeout=60)
+        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
         self.placed(launcher, "launcher", LAUNCHER_OUTER)
-        lx, ly = d.client_geometry(launcher)[:2]
-        size = self.device((673, 488))
-        loading = d.screenshot(box=(lx, ly, *size))
-        h.wait_until(lambda: s.menu_is_up(d.screenshot(box=(lx, ly, *size)), loading)
-                     if self.scale == 1 else self.menu_up_scaled(launcher, loading), 60,
-                     "the launcher's menu page", interval=0.2)
+        s.wait_menu(d, launcher, scale=self.scale)
         for caption, box in s.MENU_BUTTONS.items():
             c.check(on_screen(self.in_client(launcher, box), self.screen),
                     f"{self.name}: the launcher's button {caption} is on screen")
         self.save("launcher")
 
-        d.wait_active(launcher, timeout=60)
+        d.wait_active(launcher)
         d.click(launcher, *self.device(centre(s.MENU_BUTTONS["读得快"])))
-        preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid, timeout=60)
-        d.wait_active(preview, timeout=60)
+        preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
+        d.wait_active(preview)
         self.placed(preview, "preview", PREVIEW_OUTER)
         self.save("preview")
         for caption, box in PREVIEW_BUTTONS.items():
@@ -96,21 +91,15 @@ class SmallScreenTest:
         if self.screen == (800, 600):
             self.order_button(preview)
         d.key("Escape")
-        d.wait_window_gone(preview, timeout=60)
-        d.wait_active(launcher, timeout=60)
+        d.wait_window_gone(preview)
+        d.wait_active(launcher)
         d.key("Escape")
-        c.equal(self.program.wait_exit(60), 0, f"{self.name}: exit code")
+        c.equal(self.program.wait_exit(), 0, f"{self.name}: exit code")
 
     def in_client(self, window, box):
         ox, oy = self.d.client_geometry(window)[:2]
         x, y, w, hh = self.device(box)
         return ox + x, oy + y, w, hh
-
-    def menu_up_scaled(self, launcher, loading):
-        shot = self.d.screenshot(box=self.d.client_geometry(launcher)[:2] +
-                                 self.device((673, 488)))
-        button = self.device(s.MENU_BUTTONS["读得快"])
-        return s.worst_tile(s.crop(shot, button), s.crop(loading, button))[0] > 8.0
 
     def placed(self, window, what, outer):
         d, c = self.d, self.c
@@ -145,7 +134,7 @@ class SmallScreenTest:
         fx, fy = d.frame_geometry(preview)[:2]
         shift = x + w - self.screen[0] + 40
         d.drag((fx + 400, fy + 8), (fx + 400 - shift, fy + 8))
-        h.wait_until(lambda: d.frame_geometry(preview)[0] <= fx - shift + 5, 60,
+        h.wait_until(lambda: d.frame_geometry(preview)[0] <= fx - shift + 5, h.EVENTUALLY,
                      "the preview to follow the drag")
         x, y, w, hh = self.in_client(preview, s.ORDER_BUTTON)
         c.check(on_screen((x, y, w, hh // 2), self.screen),
@@ -153,7 +142,7 @@ class SmallScreenTest:
         before = len(d.recorded())
         d.move_pointer(x + w // 2, min(y + hh // 2, self.screen[1] - 4))
         d.tool(["xdotool", "click", "1"])
-        recorded = d.wait_recorded(before + 1, timeout=60)
+        recorded = d.wait_recorded(before + 1)
         c.equal(recorded[before:], [h.DEFAULT_PROMOTION_ADDRESS],
                 f"{self.name}: clicking 在线订购 opens the promotion page")
         self.save("order-clicked")
