@@ -218,7 +218,8 @@ private Q_SLOTS:
                                             return [&] { ++opened; };
                                         return knownHandler(name);
                                     },
-                                    .openLink = [](const QByteArray&) { return true; }};
+                                    .openLink = [](const QByteArray&) { return true; },
+                                    .exhausted = {}};
         auto window = ui::Window::build(launcher::layout(), counting);
         QVERIFY(window);
         QVERIFY(!window->justShown());
