@@ -3,6 +3,7 @@
 #include "content/picture.h"
 #include "ui/font.h"
 #include "ui/picture_decoder.h"
+#include "ui/window.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -243,6 +244,11 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    // A double-click on a button that opens this window lands its second
+    // press here; it was meant for the button.
+    const auto* top = qobject_cast<const Window*>(window());
+    if (top && top->justShown())
+        return;
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int keys = (mods & Qt::ControlModifier ? 1 : 0) | (mods & Qt::ShiftModifier ? 2 : 0) |
                      (mods & Qt::AltModifier ? 4 : 0);

@@ -135,12 +135,7 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
             connect(button, &PushButton::clicked, window.get(), [handler] { handler(); });
         else if (auto* box = qobject_cast<PictureBox*>(object))
             connect(box, &PictureBox::leftButtonPressed, window.get(),
-                    [handler, owner = window.get()](int, int, int) {
-                        // A double-click on a button that opens this window
-                        // lands its second press here.
-                        if (!owner->justShown())
-                            handler();
-                    });
+                    [handler](int, int, int) { handler(); });
     }
 
     // Timers start as they are made, once every control they may touch exists.
