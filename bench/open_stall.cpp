@@ -15,6 +15,7 @@
 
 #include "preview/preview_layout.h"
 #include "ui/window.h"
+#include "ui/x11.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,34 +36,9 @@
 
 namespace {
 
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
-                                 xcb_atom_t type)
-{
-    const auto cookie = xcb_get_property(c, 0, window, name, type, 0, 1024);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::vector<uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
+using ui::x11::atom;
+using ui::x11::property32;
+using ui::x11::qtConnection;
 
 // The earlier way, step for step: ask on Qt's connection, then read the
 // property every 0.5 ms for up to 200 ms.

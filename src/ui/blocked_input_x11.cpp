@@ -1,5 +1,7 @@
 #include "ui/blocked_input.h"
 
+#include "ui/x11.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,20 +18,7 @@ namespace ui {
 
 namespace {
 
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
+using x11::atom;
 
 // The fields of an XInput 2 device event up to its window (XIDeviceEvent):
 // Qt takes pointer input through XInput 2 where the server offers it.
@@ -56,7 +45,7 @@ public:
     Watch(QWidget& window, std::function<void(BlockedInput)> reached)
         : m_window(static_cast<xcb_window_t>(window.winId())), m_reached(std::move(reached))
     {
-        xcb_connection_t* c = connection();
+        xcb_connection_t* c = x11::qtConnection();
         if (!c)
             return;
         static constexpr char kInput[] = "XInputExtension";
@@ -158,7 +147,7 @@ void present(QWidget& window)
         window.showNormal();
     window.raise();
     window.activateWindow();
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::qtConnection();
     if (!c)
         return;
     // Qt asks for activation as an application, which a window manager may
