@@ -5,7 +5,8 @@ import os
 
 from PIL import Image
 
-from harness import EVENTUALLY, Missed, mean_abs_error, tile_errors, wait_until
+from harness import (EVENTUALLY, LAUNCHER_TITLE, NOTICE_TITLE, Missed, mean_abs_error,
+                     tile_errors, wait_until)
 
 # The source tree, where the pictures the windows show come from.
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -49,6 +50,21 @@ PREVIEW_LINK = (16, 558, 392, 32)
 # tiles far above this.
 SCALED_TILE_TOLERANCE = 16.0
 UNSCALED_TILE_TOLERANCE = 4.0
+
+
+def centre(box):
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
+def past_the_notice(desktop, binary, extra_env=None):
+    """Starts the program and answers its notice with Return, as most people
+    would; returns the program and its launcher window once it is shown."""
+    program = desktop.launch(binary, extra_env=extra_env)
+    notice = desktop.wait_window(NOTICE_TITLE, pid=program.pid)
+    desktop.wait_active(notice)
+    desktop.key("Return")
+    return program, desktop.wait_window(LAUNCHER_TITLE, pid=program.pid)
 
 
 def crop(image, box, origin=(0, 0)):

@@ -24,10 +24,6 @@ SECOND_PRESS_AFTER_MS = 200
 QUIET_PERIOD = 2.0
 
 
-def centre(box):
-    x, y, w, hh = box
-    return x + w // 2, y + hh // 2
-
 
 class DoubleClickTest:
     def __init__(self, desktop, checks, shots):
@@ -37,18 +33,14 @@ class DoubleClickTest:
 
     def run(self, binary):
         d, c = self.d, self.c
-        self.program = d.launch(binary)
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        d.wait_active(notice)
-        d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
+        self.program, launcher = s.past_the_notice(d, binary)
         d.wait_recorded(1)  # the notice's own
         s.wait_menu(d, launcher)
         d.wait_active(launcher)
 
         # The button's middle lies over the slide picture once the preview is up.
         ox, oy = d.client_geometry(launcher)[:2]
-        x, y = centre(s.MENU_BUTTONS["读得快"])
+        x, y = s.centre(s.MENU_BUTTONS["读得快"])
         d.move_pointer(ox + x, oy + y)
         before = len(d.recorded())
         d.tool(["xdotool", "click", "--repeat", "2", "--delay", str(SECOND_PRESS_AFTER_MS), "1"])
@@ -65,7 +57,7 @@ class DoubleClickTest:
         c.equal(d.recorded()[before:], [], "the double-click opens no promotion page")
         h.save_screenshot(self.shots, "after-double-click.png", d.screenshot())
 
-        d.click(preview, *centre(s.SLIDE_BOX))
+        d.click(preview, *s.centre(s.SLIDE_BOX))
         d.wait_recorded(before + 1)
         time.sleep(QUIET_PERIOD)
         c.equal(d.recorded()[before:], [h.DEFAULT_PROMOTION_ADDRESS],

@@ -25,10 +25,6 @@ import screen as s  # noqa: E402
 FOCUS_HANDED_ON = 0.5 + 2.5
 
 
-def centre(box):
-    x, y, w, hh = box
-    return x + w // 2, y + hh // 2
-
 
 class HiddenModalTest:
     def __init__(self, desktop, checks, shots):
@@ -38,21 +34,17 @@ class HiddenModalTest:
 
     def run(self, binary):
         d, c = self.d, self.c
-        self.program = d.launch(binary)
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        d.wait_active(notice)
-        d.key("Return")
-        self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
+        self.program, self.launcher = s.past_the_notice(d, binary)
         s.wait_menu(d, self.launcher)
         d.wait_active(self.launcher)
-        d.click(self.launcher, *centre(s.MENU_BUTTONS["读得快"]))
+        d.click(self.launcher, *s.centre(s.MENU_BUTTONS["读得快"]))
         self.preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         d.wait_active(self.preview)
 
         self.minimise()
         # (a) A click on the launcher's menu button: the preview comes back and
         # the click itself does nothing.
-        d.click(self.launcher, *centre(s.MENU_BUTTONS["写得快"]))
+        d.click(self.launcher, *s.centre(s.MENU_BUTTONS["写得快"]))
         self.back("a click on the launcher")
         self.still_blocked()
 
@@ -73,7 +65,7 @@ class HiddenModalTest:
         d.key("Escape")
         d.wait_window_gone(self.preview)
         d.wait_active(self.launcher)
-        d.click(self.launcher, *centre(s.MENU_BUTTONS["记得快"]))
+        d.click(self.launcher, *s.centre(s.MENU_BUTTONS["记得快"]))
         again = h.poll(lambda: d.find_window(h.PREVIEW_TITLE, pid=self.program.pid), h.EVENTUALLY)
         c.check(again is not None, "once the preview is closed the launcher works again")
         if again:

@@ -42,12 +42,8 @@ class OutOfMemoryTest:
 
     def run(self, binary):
         d, c = self.d, self.c
-        self.program = d.launch(binary, extra_env=dict(
+        self.program, launcher = s.past_the_notice(d, binary, extra_env=dict(
             self.bus.environment(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        d.wait_active(notice)
-        d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
         s.wait_menu(d, launcher)
 
         limit = self.program.vm_size() + HEADROOM

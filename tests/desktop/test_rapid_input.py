@@ -19,24 +19,12 @@ import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 
 
-def centre(box):
-    x, y, w, hh = box
-    return x + w // 2, y + hh // 2
-
 
 def burst(d, window, points, button=1):
     ox, oy, _, _ = d.client_geometry(window)
     for x, y in points:
         d.move_pointer(ox + x, oy + y)
         d.tool(["xdotool", "click", "--repeat", "3", "--delay", "15", str(button)])
-
-
-def past_the_notice(d, binary):
-    program = d.launch(binary)
-    notice = d.wait_window(h.NOTICE_TITLE)
-    d.wait_active(notice)
-    d.key("Return")
-    return program, d.wait_window(h.LAUNCHER_TITLE)
 
 
 def clicks_on_the_notice(d, c, binary):
@@ -59,11 +47,11 @@ def input_while_loading(d, c, binary):
     started = {}
 
     def start():
-        program, launcher = past_the_notice(d, binary)
+        program, launcher = s.past_the_notice(d, binary)
         started["program"] = program
         d.wait_active(launcher)
-        banner = centre(s.BANNER_DRAWN)
-        burst(d, launcher, [banner, centre(s.PROGRESS_BAR), centre(s.LOADING_LABEL)])
+        banner = s.centre(s.BANNER_DRAWN)
+        burst(d, launcher, [banner, s.centre(s.PROGRESS_BAR), s.centre(s.LOADING_LABEL)])
         burst(d, launcher, [banner], button=3)
         for key in ("Tab", "space", "Tab", "Return", "space"):
             d.key(key)
@@ -81,9 +69,9 @@ def input_while_loading(d, c, binary):
 
 
 def burst_on_a_function_button(d, c, binary):
-    program, launcher = past_the_notice(d, binary)
+    program, launcher = s.past_the_notice(d, binary)
     s.wait_menu(d, launcher)
-    x, y = centre(s.MENU_BUTTONS["读得快"])
+    x, y = s.centre(s.MENU_BUTTONS["读得快"])
     ox, oy, _, _ = d.client_geometry(launcher)
     d.move_pointer(ox + x, oy + y)
     d.tool(["xdotool", "click", "--repeat", "10", "--delay", "20", "1"])

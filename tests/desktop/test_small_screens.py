@@ -25,10 +25,6 @@ PREVIEW_BUTTONS = {"暂停播放": s.PAUSE_BUTTON, "在线订购": s.ORDER_BUTTO
 SLACK = {1: 0, 2: 1}
 
 
-def centre(box):
-    x, y, w, hh = box
-    return x + w // 2, y + hh // 2
-
 
 def expected_frame(screen, outer, scale):
     """Centred where it fits, else at the edge, in each direction; device pixels."""
@@ -63,11 +59,7 @@ class SmallScreenTest:
     def run(self, binary):
         d, c = self.d, self.c
         extra = {"QT_SCALE_FACTOR": str(self.scale)} if self.scale != 1 else None
-        self.program = d.launch(binary, extra_env=extra)
-        notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        d.wait_active(notice)
-        d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
+        self.program, launcher = s.past_the_notice(d, binary, extra_env=extra)
         self.placed(launcher, "launcher", LAUNCHER_OUTER)
         s.wait_menu(d, launcher, scale=self.scale)
         for caption, box in s.MENU_BUTTONS.items():
@@ -76,7 +68,7 @@ class SmallScreenTest:
         self.save("launcher")
 
         d.wait_active(launcher)
-        d.click(launcher, *self.device(centre(s.MENU_BUTTONS["读得快"])))
+        d.click(launcher, *self.device(s.centre(s.MENU_BUTTONS["读得快"])))
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         d.wait_active(preview)
         self.placed(preview, "preview", PREVIEW_OUTER)

@@ -55,11 +55,8 @@ class StartedProgramsTest:
 
     def run(self, binary):
         d, c = self.d, self.c
-        self.program = d.launch(binary)
+        self.program, launcher = s.past_the_notice(d, binary)
         pid = self.program.pid
-        d.wait_window(h.NOTICE_TITLE, pid=pid)
-        d.key("Return")
-        launcher = d.wait_window(h.LAUNCHER_TITLE, pid=pid)
         d.wait_recorded(1)
         s.wait_menu(d, launcher)
         d.wait_active(launcher)
