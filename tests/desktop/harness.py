@@ -712,6 +712,19 @@ def attempts(checks, start, end):
             checks.rewind(mark, f"start {attempt}: {missed}")
 
 
+def report_stop(checks, run, error, desktop, test, shots=None, shot="at-failure.png"):
+    """Counts a run that stopped as a failed check, with a screenshot of the
+    whole screen (when shots names a folder) and the program's output."""
+    checks.fatal(f"{run} stopped", f"{type(error).__name__}: {error}")
+    if shots:
+        try:
+            save_screenshot(shots, shot, desktop.screenshot())
+        except Exception:
+            pass
+    if getattr(test, "program", None):
+        print("---- program output ----\n" + test.program.log())
+
+
 def run_desktop_test(name, what, make_test, binary, screen=None, options=None):
     """Runs make_test(desktop, checks, shots).run(binary) on a desktop of its own
     (made with options, keyword arguments of Desktop) and returns the exit code.
@@ -726,13 +739,7 @@ def run_desktop_test(name, what, make_test, binary, screen=None, options=None):
             try:
                 test.run(binary)
             except Exception as error:
-                checks.fatal(f"the {what} run stopped", f"{type(error).__name__}: {error}")
-                try:
-                    save_screenshot(shots, "at-failure.png", desktop.screenshot())
-                except Exception:
-                    pass
-                if getattr(test, "program", None):
-                    print("---- program output ----\n" + test.program.log())
+                report_stop(checks, f"the {what} run", error, desktop, test, shots)
     except Exception as error:
         checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
     return checks.finish()

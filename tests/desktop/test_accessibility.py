@@ -475,9 +475,7 @@ def main():
             try:
                 test.run(binary)
             except Exception as error:
-                checks.fatal("the accessibility run stopped", f"{type(error).__name__}: {error}")
-                if getattr(test, "program", None):
-                    print("---- program output ----\n" + test.program.log())
+                h.report_stop(checks, "the accessibility run", error, desktop, test)
     except Exception as error:
         checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
     return checks.finish()

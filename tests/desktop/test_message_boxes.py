@@ -186,14 +186,8 @@ def main():
                 try:
                     test.run(locale, number)
                 except Exception as error:
-                    checks.fatal(f"{locale}: the message box run stopped",
-                                 f"{type(error).__name__}: {error}")
-                    try:
-                        h.save_screenshot(shots, f"at-failure-{locale}.png", desktop.screenshot())
-                    except Exception:
-                        pass
-                    if test.program:
-                        print("---- program output ----\n" + test.program.log())
+                    h.report_stop(checks, f"{locale}: the message box run", error, desktop, test,
+                                  shots, f"at-failure-{locale}.png")
         except Exception as error:
             checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
     return checks.finish()

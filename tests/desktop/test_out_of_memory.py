@@ -111,13 +111,7 @@ def main():
             try:
                 test.run(binary)
             except Exception as error:
-                checks.fatal("the out-of-memory run stopped", f"{type(error).__name__}: {error}")
-                try:
-                    h.save_screenshot(shots, "at-failure.png", desktop.screenshot())
-                except Exception:
-                    pass
-                if test.program:
-                    print("---- program output ----\n" + test.program.log())
+                h.report_stop(checks, "the out-of-memory run", error, desktop, test, shots)
     except Exception as error:
         checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
     return checks.finish()
