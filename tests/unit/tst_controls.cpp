@@ -118,21 +118,22 @@ private Q_SLOTS:
     void timerIntervalRules()
     {
         QObject owner;
-        QElapsedTimer running;
-        running.start();
         ui::Timer timer({.interval = 500}, &owner);
+        QElapsedTimer running; // started after the timer: it runs at least this long
+        running.start();
         QVERIFY(timer.isRunning());
         QSignalSpy ticks(&timer, &ui::Timer::tick);
 
         // The same value again must not restart the running period: what is
-        // left of it is at most what was left before, however long the wait.
+        // left of it is at most what was left before, however long the wait
+        // (a coarse timer may be set up to 5 % later; a restarted one would
+        // have nearly all of it left).
         QTest::qWait(300);
         const qint64 waited = running.elapsed();
         timer.setInterval(500);
-        QVERIFY2(
-            timer.remainingTime() <= 500 - waited,
-            qPrintable(
-                QStringLiteral("%1 ms left after %2 ms").arg(timer.remainingTime()).arg(waited)));
+        const int left = timer.remainingTime();
+        QVERIFY2(left <= 500 - waited + 500 / 20 + 1,
+                 qPrintable(QStringLiteral("%1 ms left after %2 ms").arg(left).arg(waited)));
         QTRY_COMPARE(ticks.size(), 1);
 
         timer.setInterval(-20);

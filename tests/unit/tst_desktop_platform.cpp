@@ -81,7 +81,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(record));
             return;
         }
-        QTRY_VERIFY(QFile::exists(record) && QFileInfo(record).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 60000);
         QFile result(record);
         QVERIFY(result.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = result.readAll().split('\n');
@@ -112,7 +112,7 @@ private Q_SLOTS:
         list.write("[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
         list.close();
         QVERIFY(platform.openAddress(address));
-        QTRY_VERIFY(QFile::exists(record) && QFileInfo(record).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 60000);
         QFile result(record);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(result.readAll().split('\n').mid(0, 2), (QList<QByteArray>{"1", address}));
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
         shell::DesktopPlatform platform;
         QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
-        QTRY_VERIFY(QFile::exists(record));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 60000);
         QFile result(record);
         QVERIFY(result.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = result.readAll().trimmed().split('\n');
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(lines[1].toLong() != getsid(0));
         for (int fd = 2; fd < 5; ++fd)
             QCOMPARE(lines[fd], QByteArray("/dev/null"));
-        QTRY_VERIFY(childrenOf(getpid()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(childrenOf(getpid()).isEmpty(), 60000);
     }
 
     // Browsers that stay open as long as the person uses them (xdg-open

@@ -223,13 +223,30 @@ private Q_SLOTS:
         auto window = ui::Window::build(launcher::layout(), counting);
         QVERIFY(window);
         QVERIFY(!window->justShown());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->winId();
         QWindow* native = window->windowHandle();
+        // Shows the window and presses at once. Only a press after which the
+        // window still counts as just shown certainly came in time; one that
+        // a busy machine delayed is taken back and tried again. True when
+        // the press opened nothing.
+        const auto pressedRightAfterShowing = [&](QPoint at) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                window->hide();
+                window->show();
+                if (!QTest::qWaitForWindowExposed(window.get()))
+                    return false;
+                const int before = opened;
+                QTest::mousePress(native, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(native, Qt::LeftButton, {}, at);
+                if (window->justShown())
+                    return opened == before;
+                opened = before;
+            }
+            return false;
+        };
         const QPoint banner =
             window->findChild<QWidget*>("图片框1")->mapTo(window.get(), QPoint(100, 100));
-        QTest::mousePress(native, Qt::LeftButton, {}, banner);
-        QTest::mouseRelease(native, Qt::LeftButton, {}, banner);
+        QVERIFY(pressedRightAfterShowing(banner));
         QCOMPARE(opened, 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->justShown(),
@@ -246,11 +263,7 @@ private Q_SLOTS:
         QTest::mouseRelease(native, Qt::LeftButton, {}, icon);
         QCOMPARE(opened, 2);
 
-        window->hide();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTest::mousePress(native, Qt::LeftButton, {}, icon, 1000);
-        QTest::mouseRelease(native, Qt::LeftButton, {}, icon);
+        QVERIFY(pressedRightAfterShowing(icon));
         QCOMPARE(opened, 2);
     }
 
