@@ -131,6 +131,7 @@ int main(int argc, char** argv)
         QImage target(pictureSize, QImage::Format_RGB32);
         const QImage decoded = ui::decodePicture(picture.bytes(), picture.size());
         std::vector<unsigned char> pixels;
+        ui::JpegDecoder jpeg;
         const std::array<std::pair<const char*, std::function<double()>>, 5> kinds{{
             {"step",
              [&] {
@@ -164,7 +165,8 @@ int main(int argc, char** argv)
                  // Into a buffer kept from one decode to the next, as the
                  // picture box does.
                  return microsecondsOf([&] {
-                     QImage image = ui::decodePicture(picture.bytes(), picture.size(), pixels);
+                     QImage image =
+                         ui::decodePicture(picture.bytes(), picture.size(), pixels, jpeg);
                  });
              }},
             {"scale",

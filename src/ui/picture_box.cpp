@@ -157,7 +157,7 @@ void PictureBox::Decoded::decode()
     image = QImage(); // before its pixels are reused
     refused.reset();
     image = decodePicture(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()), pixels, &refused);
+                          static_cast<std::size_t>(bytes.size()), pixels, jpeg, &refused);
 }
 
 void PictureBox::Decoded::drop()

@@ -59,6 +59,7 @@ private:
     {
         QByteArray bytes;
         std::vector<unsigned char> pixels; // kept from picture to picture
+        JpegDecoder jpeg;                  // likewise; goes with the box
         QImage image;                      // over pixels
         Refusal refused;                   // the last decode ran out of memory
 

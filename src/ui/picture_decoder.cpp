@@ -5,7 +5,6 @@
 #include <turbojpeg.h>
 
 #include <cstring>
-#include <memory>
 
 namespace ui {
 
@@ -30,17 +29,9 @@ QImage refuse(Refusal* refused, std::size_t bytes)
 }
 
 QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage,
-                  Refusal* refused)
+                  JpegDecoder& decoder, Refusal* refused)
 {
-    struct HandleDeleter
-    {
-        void operator()(void* handle) const { tjDestroy(handle); }
-    };
-    // A handle serves one decode at a time: one per thread, made again if
-    // there was no memory for it the first time.
-    thread_local std::unique_ptr<void, HandleDeleter> handle;
-    if (!handle)
-        handle.reset(tjInitDecompress());
+    void* const handle = decoder.handle();
     if (!handle)
         return refuse(refused, size);
     if (size > 0xFFFFFFFFu)
@@ -49,9 +40,8 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     auto* data = const_cast<unsigned char*>(bytes);
     const auto length = static_cast<unsigned long>(size);
-    if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling,
-                            &colourspace) != 0)
-        return outOfMemory(tjGetErrorStr2(handle.get())) ? refuse(refused, size) : QImage();
+    if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourspace) != 0)
+        return outOfMemory(tjGetErrorStr2(handle)) ? refuse(refused, size) : QImage();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return {};
 
@@ -77,11 +67,11 @@ QImage decodeJpeg(const unsigned char* bytes, std::size_t size, std::vector<unsi
     // level or two of the exact one at quality 90. (Fast chroma upsampling
     // would save more but visibly shifts colours along edges.)
     const int flags = TJFLAG_FASTDCT;
-    if (tjDecompress2(handle.get(), data, length, image.bits(), width,
+    if (tjDecompress2(handle, data, length, image.bits(), width,
                       static_cast<int>(image.bytesPerLine()), height, format, flags) != 0) {
         // A warning (a truncated file, say) still leaves a usable image.
-        if (tjGetErrorCode(handle.get()) != TJERR_WARNING)
-            return outOfMemory(tjGetErrorStr2(handle.get())) ? refuse(refused, needed) : QImage();
+        if (tjGetErrorCode(handle) != TJERR_WARNING)
+            return outOfMemory(tjGetErrorStr2(handle)) ? refuse(refused, needed) : QImage();
     }
     return image;
 }
@@ -160,12 +150,12 @@ QImage decodeIcon(const unsigned char* bytes, std::size_t size, Refusal* refused
 }
 
 QImage decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* storage,
-              Refusal* refused)
+              JpegDecoder& decoder, Refusal* refused)
 {
     if (!bytes || size < 4)
         return {};
     if (bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return decodeJpeg(bytes, size, storage, refused);
+        return decodeJpeg(bytes, size, storage, decoder, refused);
     if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
         return decodeIcon(bytes, size, refused);
     return {};
@@ -173,15 +163,33 @@ QImage decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned
 
 } // namespace
 
+JpegDecoder::JpegDecoder() = default;
+JpegDecoder::~JpegDecoder() = default;
+JpegDecoder::JpegDecoder(JpegDecoder&&) noexcept = default;
+JpegDecoder& JpegDecoder::operator=(JpegDecoder&&) noexcept = default;
+
+void JpegDecoder::Deleter::operator()(void* handle) const
+{
+    tjDestroy(handle);
+}
+
+void* JpegDecoder::handle()
+{
+    if (!m_handle)
+        m_handle.reset(tjInitDecompress());
+    return m_handle.get();
+}
+
 QImage decodePicture(const unsigned char* bytes, std::size_t size, Refusal* refused)
 {
-    return decode(bytes, size, nullptr, refused);
+    JpegDecoder decoder;
+    return decode(bytes, size, nullptr, decoder, refused);
 }
 
 QImage decodePicture(const unsigned char* bytes, std::size_t size,
-                     std::vector<unsigned char>& storage, Refusal* refused)
+                     std::vector<unsigned char>& storage, JpegDecoder& decoder, Refusal* refused)
 {
-    return decode(bytes, size, &storage, refused);
+    return decode(bytes, size, &storage, decoder, refused);
 }
 
 } // namespace ui

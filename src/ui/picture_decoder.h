@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,10 +20,35 @@ using Refusal = std::optional<std::size_t>;
 // so does exhausted memory, which is also told through `refused`.
 QImage decodePicture(const unsigned char* bytes, std::size_t size, Refusal* refused = nullptr);
 
-// The same, decoding a JPEG into `storage`, which grows as needed and is kept
-// for the next picture: a fresh buffer for every picture would cost its page
-// faults each time. The image refers to `storage` and is valid while it is.
+// A TurboJPEG decompressor kept from one picture to the next. It belongs to
+// whoever holds it and goes with it, on the thread that drops it; it serves
+// one decode at a time. Made on first use, and again if there was no memory
+// for it then.
+class JpegDecoder
+{
+public:
+    JpegDecoder();
+    ~JpegDecoder();
+    JpegDecoder(JpegDecoder&&) noexcept;
+    JpegDecoder& operator=(JpegDecoder&&) noexcept;
+
+    // The handle, or null when it cannot be made.
+    void* handle();
+
+private:
+    struct Deleter
+    {
+        void operator()(void* handle) const;
+    };
+    std::unique_ptr<void, Deleter> m_handle;
+};
+
+// The same, decoding a JPEG with `decoder` into `storage`, which grows as
+// needed and is kept for the next picture: a fresh buffer for every picture
+// would cost its page faults each time. The image refers to `storage` and is
+// valid while it is.
 QImage decodePicture(const unsigned char* bytes, std::size_t size,
-                     std::vector<unsigned char>& storage, Refusal* refused = nullptr);
+                     std::vector<unsigned char>& storage, JpegDecoder& decoder,
+                     Refusal* refused = nullptr);
 
 } // namespace ui
