@@ -1,8 +1,8 @@
 // The real program on the real platform, with the clock set to the last second
 // before the notice threshold, so that the notice is the question. Every box's
 // answer is echoed to stdout, so a test can tell which key gave which answer.
+#include "app/handlers.h"
 #include "shell/desktop_platform.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     DayBeforePlatform platform;
-    shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+    shell::Program program(platform, app::programLayouts(), app::programHandlers());
     const int code = program.start();
     program.end();
     return code;

@@ -1,3 +1,5 @@
+#include "launcher/launcher_layout.h"
+#include "preview/preview_layout.h"
 #include "support/program_fixture.h"
 
 #include "content/texts.h"
@@ -195,15 +197,16 @@ private Q_SLOTS:
         f.platform.opened.clear();
         // A press that soon after the show is the double-click that opened the window.
         QTRY_VERIFY(!f.launcher().justShown());
-        auto* banner = f.launcher().findChild<ui::PictureBox*>("图片框1");
+        auto* banner = f.launcher().findChild<ui::PictureBox*>(launcher::names::kBanner);
         QTest::mousePress(banner, Qt::RightButton, {}, QPoint(100, 100));
         QVERIFY(f.platform.opened.empty());
         QTest::mousePress(banner, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
         QTest::mousePress(banner, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(f.platform.opened, (std::vector<QByteArray>{kAddress, kAddress}));
 
-        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(1);
-        auto* icon = f.launcher().findChild<ui::PictureBox*>("图片框2");
+        f.control<ui::TabbedContainer>(WindowId::Launcher, launcher::names::kPages)
+            .setCurrentPage(1);
+        auto* icon = f.launcher().findChild<ui::PictureBox*>(launcher::names::kIcon);
         QTest::mousePress(icon, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(f.platform.opened.size(), std::size_t(3));
     }
@@ -215,11 +218,13 @@ private Q_SLOTS:
         f.platform.opened.clear();
         whenEventLoopRuns([&] {
             QTRY_VERIFY(!f.preview().justShown());
-            auto* slide = f.preview().findChild<ui::PictureBox*>("图片框1");
+            auto* slide = f.preview().findChild<ui::PictureBox*>(preview::names::kSlide);
             QTest::mousePress(slide, Qt::RightButton, {}, QPoint(50, 50));
             QTest::mousePress(slide, Qt::LeftButton, {}, QPoint(50, 50));
-            QTest::mouseClick(f.preview().findChild<ui::PushButton*>("按钮2"), Qt::LeftButton);
-            QTest::mouseClick(f.preview().findChild<ui::PushButton*>("按钮2"), Qt::LeftButton);
+            QTest::mouseClick(f.preview().findChild<ui::PushButton*>(preview::names::kOrderButton),
+                              Qt::LeftButton);
+            QTest::mouseClick(f.preview().findChild<ui::PushButton*>(preview::names::kOrderButton),
+                              Qt::LeftButton);
             f.preview().close();
         });
         f.program->loadWindow(WindowId::Preview, true);
