@@ -43,7 +43,8 @@ class NoticePlatform final : public shell::DesktopPlatform
 {
 public:
     explicit NoticePlatform(bool draw) : m_draw(draw) {}
-    int messageBox(const QByteArray& text, int, const QByteArray& title, bool) override
+    shell::box::Answer messageBox(const QByteArray& text, int, const QByteArray& title,
+                                  bool) override
     {
         if (m_draw) {
             QMessageBox box(QMessageBox::Information, ui::fromCp936(title), ui::fromCp936(text),
@@ -52,7 +53,7 @@ public:
             QImage image(box.size(), QImage::Format_RGB32);
             box.render(&image);
         }
-        return 0;
+        return shell::box::Answer::OkOrNone;
     }
     bool openAddress(const QByteArray&) override { return true; }
 

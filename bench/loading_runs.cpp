@@ -22,7 +22,10 @@ class QuietPlatform final : public shell::DesktopPlatform
 {
 public:
     int draws = 0;
-    int messageBox(const QByteArray&, int, const QByteArray&, bool) override { return 0; }
+    shell::box::Answer messageBox(const QByteArray&, int, const QByteArray&, bool) override
+    {
+        return shell::box::Answer::OkOrNone;
+    }
     bool openAddress(const QByteArray&) override { return true; }
     int randomBetween(int low, int high) override
     {

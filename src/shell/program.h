@@ -87,8 +87,8 @@ public:
     }
 
     // Shows a task-modal message box; without a title it carries the
-    // service's default title. Returns the answer code.
-    int messageBox(const QByteArray& text, int style, const QByteArray& title = {});
+    // service's default title.
+    box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title = {});
     // The system's open operation, with the browser as the fallback.
     bool openLink(const QByteArray& address);
 

@@ -20,8 +20,8 @@ namespace {
 class EchoingPlatform final : public shell::DesktopPlatform
 {
 public:
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override
+    shell::box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                  bool taskModal) override
     {
         std::printf("box %s %s\n", ui::fromCp936(title).toUtf8().toHex().constData(),
                     ui::fromCp936(text).toUtf8().toHex().constData());

@@ -15,11 +15,12 @@ class DayBeforePlatform final : public shell::DesktopPlatform
 {
 public:
     QDateTime localNow() override { return QDateTime(QDate(2013, 7, 24), QTime(23, 59, 59)); }
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override
+    shell::box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                  bool taskModal) override
     {
-        const int answer = DesktopPlatform::messageBox(text, style, title, taskModal);
-        std::printf("answer %d\n", answer);
+        const shell::box::Answer answer =
+            DesktopPlatform::messageBox(text, style, title, taskModal);
+        std::printf("answer %d\n", static_cast<int>(answer));
         std::fflush(stdout);
         return answer;
     }

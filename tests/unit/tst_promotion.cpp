@@ -124,24 +124,27 @@ private Q_SLOTS:
     void noticeAtStart_data()
     {
         QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<shell::box::Answer>("answer");
         QTest::addColumn<int>("style");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("opens");
+        using shell::box::Answer;
         const QByteArray question = content::kNoticeQuestion;
         const QByteArray information = content::kNoticeInformation;
         const QDateTime before = at(2013, 7, 24, 23, 59, 59);
         const QDateTime from = at(2013, 7, 25);
-        QTest::newRow("question, yes") << before << 5 << 36 << question << true;
-        QTest::newRow("question, no") << before << 6 << 36 << question << false;
-        QTest::newRow("question, box not shown") << before << 0 << 36 << question << false;
-        QTest::newRow("information, ok") << from << 0 << 64 << information << true;
-        QTest::newRow("information, closed otherwise") << from << 6 << 64 << information << true;
+        QTest::newRow("question, yes") << before << Answer::Yes << 36 << question << true;
+        QTest::newRow("question, no") << before << Answer::No << 36 << question << false;
+        QTest::newRow("question, box not shown")
+            << before << Answer::OkOrNone << 36 << question << false;
+        QTest::newRow("information, ok") << from << Answer::OkOrNone << 64 << information << true;
+        QTest::newRow("information, closed otherwise")
+            << from << Answer::No << 64 << information << true;
     }
     void noticeAtStart()
     {
         QFETCH(QDateTime, now);
-        QFETCH(int, answer);
+        QFETCH(shell::box::Answer, answer);
         QFETCH(int, style);
         QFETCH(QByteArray, text);
         QFETCH(bool, opens);
