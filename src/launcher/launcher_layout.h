@@ -8,21 +8,18 @@ namespace launcher {
 // controls by them), its pages and the handlers its layout binds.
 namespace names {
 inline constexpr char kPages[] = "选择夹1";
+// on the loading page
 inline constexpr char kLoadingLabel[] = "标签1";
 inline constexpr char kProgressBar[] = "进度条1";
-inline constexpr char kBanner[] = "图片框1";
-inline constexpr char kLoadingTimer[] = "时钟1";
+inline constexpr char kBanner[] = "图片框1", kLoadingTimer[] = "时钟1"; // the timer on the banner
+// on the menu page
 inline constexpr char kMenuHeading[] = "标签2";
-inline constexpr char kReadFast[] = "按钮1";
-inline constexpr char kCalculateFast[] = "按钮2";
-inline constexpr char kWriteFast[] = "按钮3";
-inline constexpr char kRememberFast[] = "按钮4";
-inline constexpr char kOrderLink[] = "超级链接框1";
-inline constexpr char kIcon[] = "图片框2";
+inline constexpr char kReadFast[] = "按钮1", kCalculateFast[] = "按钮2";
+inline constexpr char kWriteFast[] = "按钮3", kRememberFast[] = "按钮4";
+inline constexpr char kOrderLink[] = "超级链接框1", kIcon[] = "图片框2";
 } // namespace names
 
-inline constexpr int kLoadingPage = 0;
-inline constexpr int kMenuPage = 1;
+inline constexpr int kLoadingPage = 0, kMenuPage = 1;
 
 namespace handlers {
 inline constexpr char kPrepareLauncher[] = "prepareLauncher";

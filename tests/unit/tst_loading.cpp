@@ -20,18 +20,13 @@ struct Launcher
 {
     ProgramFixture f;
 
-    ui::ProgressBar& bar()
+    template <class T> T& control(const char* name)
     {
-        return f.control<ui::ProgressBar>(WindowId::Launcher, launcher::names::kProgressBar);
+        return f.control<T>(WindowId::Launcher, name);
     }
-    ui::TabbedContainer& tabs()
-    {
-        return f.control<ui::TabbedContainer>(WindowId::Launcher, launcher::names::kPages);
-    }
-    ui::Timer& timer()
-    {
-        return f.control<ui::Timer>(WindowId::Launcher, launcher::names::kLoadingTimer);
-    }
+    ui::ProgressBar& bar() { return control<ui::ProgressBar>(launcher::names::kProgressBar); }
+    ui::TabbedContainer& tabs() { return control<ui::TabbedContainer>(launcher::names::kPages); }
+    ui::Timer& timer() { return control<ui::Timer>(launcher::names::kLoadingTimer); }
     bool menuShown() { return tabs().currentPage() == 1 && timer().interval() == 0; }
 };
 

@@ -61,22 +61,16 @@ private Q_SLOTS:
         const int error = box::kOk | box::kIconError;
         const QStringList ok{"确定"};
         const QStringList yesNo{"是", "否"};
-        QTest::newRow("information, Return")
-            << information << true << Qt::Key_Return << ok << box::Answer::OkOrNone;
-        QTest::newRow("information, Esc")
-            << information << true << Qt::Key_Escape << ok << box::Answer::OkOrNone;
+        const auto none = box::Answer::OkOrNone, yes = box::Answer::Yes, no = box::Answer::No;
+        QTest::newRow("information, Return") << information << true << Qt::Key_Return << ok << none;
+        QTest::newRow("information, Esc") << information << true << Qt::Key_Escape << ok << none;
         QTest::newRow("question, Return is Yes")
-            << question << true << Qt::Key_Return << yesNo << box::Answer::Yes;
-        QTest::newRow("question, Esc is No")
-            << question << true << Qt::Key_Escape << yesNo << box::Answer::No;
-        QTest::newRow("question, Y is Yes")
-            << question << true << Qt::Key_Y << yesNo << box::Answer::Yes;
-        QTest::newRow("question, N is No")
-            << question << true << Qt::Key_N << yesNo << box::Answer::No;
-        QTest::newRow("fatal report, Return")
-            << error << false << Qt::Key_Return << ok << box::Answer::OkOrNone;
-        QTest::newRow("fatal report, Esc")
-            << error << false << Qt::Key_Escape << ok << box::Answer::OkOrNone;
+            << question << true << Qt::Key_Return << yesNo << yes;
+        QTest::newRow("question, Esc is No") << question << true << Qt::Key_Escape << yesNo << no;
+        QTest::newRow("question, Y is Yes") << question << true << Qt::Key_Y << yesNo << yes;
+        QTest::newRow("question, N is No") << question << true << Qt::Key_N << yesNo << no;
+        QTest::newRow("fatal report, Return") << error << false << Qt::Key_Return << ok << none;
+        QTest::newRow("fatal report, Esc") << error << false << Qt::Key_Escape << ok << none;
     }
     void buttonsAndAnswers()
     {

@@ -37,18 +37,13 @@ struct Slideshow
 
     Slideshow() { f.program->prepare(); }
 
-    ui::PictureBox& box()
+    template <class T> T& control(const char* name)
     {
-        return f.control<ui::PictureBox>(WindowId::Preview, preview::names::kSlide);
+        return f.control<T>(WindowId::Preview, name);
     }
-    ui::PushButton& play()
-    {
-        return f.control<ui::PushButton>(WindowId::Preview, preview::names::kPlayButton);
-    }
-    ui::Timer& timer()
-    {
-        return f.control<ui::Timer>(WindowId::Preview, preview::names::kSlideTimer);
-    }
+    ui::PictureBox& box() { return control<ui::PictureBox>(preview::names::kSlide); }
+    ui::PushButton& play() { return control<ui::PushButton>(preview::names::kPlayButton); }
+    ui::Timer& timer() { return control<ui::Timer>(preview::names::kSlideTimer); }
     void tick() { preview::showNextSlide(*f.program); }
     void click() { QTest::mouseClick(&play(), Qt::LeftButton); }
 
