@@ -6,8 +6,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake")
 
 set(LUMAQI_APP_ID "com.example.Lumaqi")
 
-# The release being built. The metainfo's release entry and the Debian
-# changelog both state it; tests/packaging checks that they agree.
+# The release being built. The metainfo's release entry, the Debian changelog
+# and the manual page's header state it; tests/packaging checks that the
+# changelog and the metainfo agree.
 set(LUMAQI_MAINTAINER "Lumaqi <support@example.com>")
 set(LUMAQI_DEB_RELEASE 1)
 set(LUMAQI_DEB_VERSION "${PROJECT_VERSION}-${LUMAQI_DEB_RELEASE}")
@@ -57,6 +58,7 @@ set(_lumaqi_dist "${PROJECT_BINARY_DIR}/dist")
 configure_file("${PROJECT_SOURCE_DIR}/dist/${LUMAQI_APP_ID}.metainfo.xml.in"
     "${_lumaqi_dist}/${LUMAQI_APP_ID}.metainfo.xml" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/dist/changelog.Debian.in" "${_lumaqi_dist}/changelog.Debian" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/dist/lumaqi.1" "${_lumaqi_dist}/lumaqi.1" @ONLY)
 
 # Debian wants the manual page and the changelog compressed with gzip -9n: no
 # name or time stamp in the header, so the same input gives the same bytes.
@@ -65,10 +67,8 @@ if(NOT LUMAQI_GZIP)
     message(FATAL_ERROR "gzip is needed to compress the manual page and the changelog")
 endif()
 set(_lumaqi_compressed "")
-foreach(pair "lumaqi.1|${PROJECT_SOURCE_DIR}/dist/lumaqi.1" "changelog.Debian|${_lumaqi_dist}/changelog.Debian")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 name)
-    list(GET pair 1 input)
+foreach(name lumaqi.1 changelog.Debian)
+    set(input "${_lumaqi_dist}/${name}")
     set(output "${_lumaqi_dist}/compressed/${name}.gz")
     add_custom_command(OUTPUT "${output}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${_lumaqi_dist}/compressed"

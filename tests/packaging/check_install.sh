@@ -153,8 +153,9 @@ check_files() {
     || fail "changelog's release is dated $changelog_date, the metainfo's $release_date"
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" \
     || fail "copyright is not in the machine-readable format"
-  gzip -dc "$root/usr/share/man/man1/lumaqi.1.gz" | grep -q '^\.TH LUMAQI 1 ' \
-    || fail "lumaqi.1.gz is not the lumaqi(1) manual page"
+  th=$(gzip -dc "$root/usr/share/man/man1/lumaqi.1.gz" | sed -n '/^\.TH /{p;q}')
+  [ "$th" = ".TH LUMAQI 1 \"$release_date\" \"lumaqi $version\" \"User Commands\"" ] \
+    || fail "lumaqi.1.gz is not the lumaqi(1) manual page of this release: '$th'"
   echo "installed files, desktop entry, metainfo, changelog and manual page agree"
 }
 
