@@ -70,7 +70,7 @@ in_root() {
 wait_window() {
   i=0
   while [ $i -lt $((deadline * 10)) ]; do
-    id=$(wmctrl -l | awk -v t="$1" '{ w = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == t) print w }' | head -n1)
+    id=$(wmctrl -l 2>/dev/null | awk -v t="$1" '{ w = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == t) print w }' | head -n1)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
