@@ -17,7 +17,10 @@ namespace bench {
 class QuietPlatform final : public shell::DesktopPlatform
 {
 public:
-    int messageBox(const QByteArray&, int, const QByteArray&, bool) override { return 0; }
+    shell::box::Answer messageBox(const QByteArray&, int, const QByteArray&, bool) override
+    {
+        return shell::box::Answer::OkOrNone;
+    }
     bool openAddress(const QByteArray&) override { return true; }
 };
 

@@ -12,8 +12,9 @@
 // (the preview once per opening, the first opening first). A person sees the
 // first start of a process, so bench/run starts this once per sample.
 #include "bench_support.h"
+#include "launcher/launcher_layout.h"
 
-#include "shell/handlers.h"
+#include "app/handlers.h"
 #include "shell/program.h"
 #include "ui/cp936.h"
 #include "ui/push_button.h"
@@ -42,7 +43,8 @@ class NoticePlatform final : public shell::DesktopPlatform
 {
 public:
     explicit NoticePlatform(bool draw) : m_draw(draw) {}
-    int messageBox(const QByteArray& text, int, const QByteArray& title, bool) override
+    shell::box::Answer messageBox(const QByteArray& text, int, const QByteArray& title,
+                                  bool) override
     {
         if (m_draw) {
             QMessageBox box(QMessageBox::Information, ui::fromCp936(title), ui::fromCp936(text),
@@ -51,7 +53,7 @@ public:
             QImage image(box.size(), QImage::Format_RGB32);
             box.render(&image);
         }
-        return 0;
+        return shell::box::Answer::OkOrNone;
     }
     bool openAddress(const QByteArray&) override { return true; }
 
@@ -154,14 +156,14 @@ int main(int argc, char** argv)
         QApplication::exec();
     } else {
         NoticePlatform platform(std::strcmp(mode, "program-notice") == 0);
-        shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+        shell::Program program(platform, app::programLayouts(), app::programHandlers());
         std::function<void()> openNext = [&] {
             if (int(previewMs.size()) >= openings) {
                 program.window(kLauncher).close();
                 return;
             }
             // Returns once the preview has been closed again.
-            program.control<ui::PushButton>(kLauncher, "按钮1").click();
+            program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
             QTimer::singleShot(0, &app, openNext);
         };
         painted = [&](const QString& name) {
@@ -169,8 +171,10 @@ int main(int argc, char** argv)
                 // The menu page is painted before the first opening, as a
                 // person sees it before clicking.
                 QTimer::singleShot(0, &app, [&] {
-                    program.control<ui::TabbedContainer>(kLauncher, "选择夹1").setCurrentPage(1);
-                    program.control<ui::Timer>(kLauncher, "时钟1").setInterval(0);
+                    program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages)
+                        .setCurrentPage(1);
+                    program.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer)
+                        .setInterval(0);
                     QTimer::singleShot(100, &app, openNext);
                 });
                 return;

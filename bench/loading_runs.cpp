@@ -1,8 +1,9 @@
 // How long the loading takes, over repeated starts of the real program with
 // its real generator and clock. The notice is answered at once and nothing is
 // opened, so only the loading is timed. Run: loading_runs [runs]
+#include "app/handlers.h"
+#include "launcher/launcher_layout.h"
 #include "shell/desktop_platform.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 #include "ui/tabbed_container.h"
 
@@ -21,7 +22,10 @@ class QuietPlatform final : public shell::DesktopPlatform
 {
 public:
     int draws = 0;
-    int messageBox(const QByteArray&, int, const QByteArray&, bool) override { return 0; }
+    shell::box::Answer messageBox(const QByteArray&, int, const QByteArray&, bool) override
+    {
+        return shell::box::Answer::OkOrNone;
+    }
     bool openAddress(const QByteArray&) override { return true; }
     int randomBetween(int low, int high) override
     {
@@ -40,7 +44,7 @@ int main(int argc, char** argv)
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
         QuietPlatform platform;
-        shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+        shell::Program program(platform, app::programLayouts(), app::programHandlers());
         QElapsedTimer shown;
         QTimer poll;
         poll.setInterval(5);
@@ -49,7 +53,8 @@ int main(int argc, char** argv)
                 return;
             if (!shown.isValid())
                 shown.start();
-            auto& tabs = program.control<ui::TabbedContainer>(shell::WindowId::Launcher, "选择夹1");
+            auto& tabs = program.control<ui::TabbedContainer>(shell::WindowId::Launcher,
+                                                              launcher::names::kPages);
             if (tabs.currentPage() == 1) {
                 seconds.push_back(shown.elapsed() / 1000.0);
                 ticks.push_back(platform.draws);

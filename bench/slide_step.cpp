@@ -8,9 +8,11 @@
 // timed too, to show where a step's time goes.
 // Run (offscreen is fine): slide_step [repeats]
 #include "bench_support.h"
+#include "launcher/launcher_layout.h"
+#include "preview/preview_layout.h"
 
+#include "app/handlers.h"
 #include "content/pictures.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 #include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
     auto* bytes = const_cast<unsigned char*>(picture.bytes());
 
     bench::QuietPlatform platform;
-    shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+    shell::Program program(platform, app::programLayouts(), app::programHandlers());
 
     const QObject* watched = nullptr;
     qint64 paintStart = -1, paintEnd = -1;
@@ -90,8 +92,8 @@ int main(int argc, char** argv)
     QSize pictureSize, drawn;
 
     const auto measure = [&] {
-        auto& box = program.control<ui::PictureBox>(kPreview, "图片框1");
-        auto& timer = program.control<ui::Timer>(kPreview, "时钟_播放图片");
+        auto& box = program.control<ui::PictureBox>(kPreview, preview::names::kSlide);
+        auto& timer = program.control<ui::Timer>(kPreview, preview::names::kSlideTimer);
         timer.stop();
         watched = &box;
         // One tick, as the timer gives it: the next slide number comes from
@@ -189,11 +191,11 @@ int main(int argc, char** argv)
     };
 
     QTimer::singleShot(0, &app, [&] {
-        program.control<ui::TabbedContainer>(kLauncher, "选择夹1").setCurrentPage(1);
-        program.control<ui::Timer>(kLauncher, "时钟1").setInterval(0);
+        program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages).setCurrentPage(1);
+        program.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer).setInterval(0);
         // Runs inside the preview's modal loop, once the click has opened it.
         QTimer::singleShot(50, &app, measure);
-        program.control<ui::PushButton>(kLauncher, "按钮1").click();
+        program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
     });
     program.start();
     program.end();

@@ -4,8 +4,9 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "lumaqi")
 set(CPACK_PACKAGE_VENDOR "Lumaqi")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "Lumaqi <support@example.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lumaqi study-method course presenter")
+set(CPACK_PACKAGE_CONTACT "${LUMAQI_MAINTAINER}")
+# The synopsis completes "lumaqi is a ..."; Debian reads it after the name.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "presenter of a study-method course, in Chinese")
 # One string, wrapped for `apt show`; separate arguments would make a list.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Presents the Lumaqi study-method course, with its user interface in\n"
@@ -18,7 +19,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${LUMAQI_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
@@ -26,7 +27,11 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: Qt loads its xcb platform plugin at run
-# time, the texts need a CJK font, and the browser is opened through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins, xdg-utils")
+# time, the texts need a CJK font (any of the common ones), and the browser is
+# opened through xdg-open. On a Wayland session Qt uses its Wayland plugin when
+# it is there, and XWayland otherwise.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-qpa-plugins, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)

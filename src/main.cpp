@@ -1,5 +1,5 @@
+#include "app/handlers.h"
 #include "shell/desktop_platform.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 #include "shell/startup_guard.h"
 
@@ -28,7 +28,7 @@ int main(int, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Lumaqi"));
 
     shell::DesktopPlatform platform;
-    shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+    shell::Program program(platform, app::programLayouts(), app::programHandlers());
     const int code = program.start();
     program.end();
     return code;

@@ -2,14 +2,11 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "shell/order_link.h"
 
 namespace launcher {
 
 namespace {
-
-constexpr int kLoadingPage = 0;
-constexpr int kMenuPage = 1;
-constexpr char kTabs[] = "选择夹1";
 
 ui::ButtonSettings functionButton(const char* caption, int tabOrder)
 {
@@ -18,19 +15,11 @@ ui::ButtonSettings functionButton(const char* caption, int tabOrder)
 
 } // namespace
 
-ui::HyperlinkLabelSettings orderLink()
-{
-    return {.caption = content::kOrderLinkCaption,
-            .linkType = ui::LinkType::WebAddress,
-            .font = {.pixelHeight = 16, .weight = 700, .underline = true},
-            .normalColour = 0x0000FF,
-            .visitedColour = 0x800000,
-            .hoverColour = 0x0A246A};
-}
-
 const ui::WindowLayout& layout()
 {
     using namespace ui;
+    using namespace names;
+    // Fixed by design: the names, texts, geometry and settings below are the product's own.
     static const WindowLayout table{
         .name = "launcher",
         .outerSize = {675, 509},
@@ -40,16 +29,17 @@ const ui::WindowLayout& layout()
         .escCloses = true,
         .controls =
             {
-                {"标签1",
-                 kTabs,
+                // name, container, page, rectangle (x, y, width, height), settings
+                {kLoadingLabel,
+                 kPages,
                  kLoadingPage,
                  {12, 413, 56, 24},
                  LabelSettings{.caption = content::kLoadingCaption,
                                .textColour = 0x000000,
                                .hAlign = HAlign::Left,
                                .vAlign = VAlign::Centre}},
-                {"进度条1",
-                 kTabs,
+                {kProgressBar,
+                 kPages,
                  kLoadingPage,
                  {67, 413, 573, 24},
                  ProgressBarSettings{.minimum = 0,
@@ -57,18 +47,18 @@ const ui::WindowLayout& layout()
                                      .position = 0,
                                      .smooth = false,
                                      .border = Border::ThinSunken,
-                                     .labelledBy = "标签1"}},
-                {"超级链接框1", kTabs, kMenuPage, {16, 424, 392, 32}, orderLink()},
-                {"图片框2",
-                 kTabs,
+                                     .labelledBy = kLoadingLabel}},
+                {kOrderLink, kPages, kMenuPage, {16, 424, 392, 32}, shell::orderLink()},
+                {kIcon,
+                 kPages,
                  kMenuPage,
                  {504, 328, 144, 128},
                  PictureBoxSettings{.picture = &content::DEFAULT_ICON,
                                     .mode = DisplayMode::TopLeft,
                                     .handCursor = true,
                                     .accessibleName = content::kPictureOpensPromotion}},
-                {"标签2",
-                 kTabs,
+                {kMenuHeading,
+                 kPages,
                  kMenuPage,
                  {32, 56, 224, 40},
                  LabelSettings{.caption = content::kMenuHeading,
@@ -76,36 +66,36 @@ const ui::WindowLayout& layout()
                                .textColour = 0x0000FF,
                                .hAlign = HAlign::Left,
                                .vAlign = VAlign::Centre}},
-                {"时钟1", "图片框1", -1, {168, 248, 88, 64}, TimerSettings{.interval = 500}},
-                {"按钮4",
-                 kTabs,
+                {kLoadingTimer, kBanner, -1, {168, 248, 88, 64}, TimerSettings{.interval = 500}},
+                {kRememberFast,
+                 kPages,
                  kMenuPage,
                  {350, 232, 168, 72},
                  functionButton(content::kRememberFast, 4)},
-                {"按钮3",
-                 kTabs,
+                {kWriteFast,
+                 kPages,
                  kMenuPage,
                  {350, 128, 168, 72},
                  functionButton(content::kWriteFast, 2)},
-                {"按钮2",
-                 kTabs,
+                {kCalculateFast,
+                 kPages,
                  kMenuPage,
                  {120, 232, 168, 72},
                  functionButton(content::kCalculateFast, 3)},
-                {"按钮1",
-                 kTabs,
+                {kReadFast,
+                 kPages,
                  kMenuPage,
                  {120, 128, 168, 72},
                  functionButton(content::kReadFast, 1)},
-                {"图片框1",
-                 kTabs,
+                {kBanner,
+                 kPages,
                  kLoadingPage,
                  {8, 0, 632, 424},
                  PictureBoxSettings{.picture = &content::LAUNCHER_BANNER,
                                     .mode = DisplayMode::FitCentre,
                                     .handCursor = true,
                                     .accessibleName = content::kPictureOpensPromotion}},
-                {kTabs,
+                {kPages,
                  nullptr,
                  -1,
                  {8, 8, 656, 464},
@@ -114,14 +104,15 @@ const ui::WindowLayout& layout()
             },
         .bindings =
             {
-                {nullptr, Event::Created, "prepareLauncher"},
-                {"时钟1", Event::Tick, "loadingStep"},
-                {"按钮1", Event::Clicked, "openPreview"},
-                {"按钮2", Event::Clicked, "openPreview"},
-                {"按钮3", Event::Clicked, "openPreview"},
-                {"按钮4", Event::Clicked, "openPreview"},
-                {"图片框1", Event::LeftButtonPressed, "openPromotionPage"},
-                {"图片框2", Event::LeftButtonPressed, "openPromotionPage"},
+                // control (nullptr: the window), event, handler
+                {nullptr, Event::Created, handlers::kPrepareLauncher},
+                {kLoadingTimer, Event::Tick, handlers::kLoadingStep},
+                {kReadFast, Event::Clicked, handlers::kOpenPreview},
+                {kCalculateFast, Event::Clicked, handlers::kOpenPreview},
+                {kWriteFast, Event::Clicked, handlers::kOpenPreview},
+                {kRememberFast, Event::Clicked, handlers::kOpenPreview},
+                {kBanner, Event::LeftButtonPressed, shell::kOpenPromotionPage},
+                {kIcon, Event::LeftButtonPressed, shell::kOpenPromotionPage},
             },
     };
     return table;

@@ -1,5 +1,6 @@
 #include "launcher/loading.h"
 
+#include "launcher/launcher_layout.h"
 #include "launcher/promotion.h"
 #include "shell/program.h"
 #include "ui/hyperlink_label.h"
@@ -12,7 +13,6 @@ namespace launcher {
 namespace {
 
 constexpr int kLoadingLimit = 100;
-constexpr int kMenuPage = 1;
 constexpr shell::WindowId kLauncher = shell::WindowId::Launcher;
 
 } // namespace
@@ -20,16 +20,16 @@ constexpr shell::WindowId kLauncher = shell::WindowId::Launcher;
 void prepareLauncher(shell::Program& program)
 {
     launchPromotionNotice(program);
-    program.control<ui::ProgressBar>(kLauncher, "进度条1").setPosition(0);
+    program.control<ui::ProgressBar>(kLauncher, names::kProgressBar).setPosition(0);
     shell::Platform& platform = program.platform();
     platform.seedRandom(platform.tickCount());
-    program.control<ui::HyperlinkLabel>(kLauncher, "超级链接框1")
+    program.control<ui::HyperlinkLabel>(kLauncher, names::kOrderLink)
         .setLinkTarget(program.promotionAddress());
 }
 
 void loadingStep(shell::Program& program)
 {
-    auto& bar = program.control<ui::ProgressBar>(kLauncher, "进度条1");
+    auto& bar = program.control<ui::ProgressBar>(kLauncher, names::kProgressBar);
     const int value = bar.position();
     if (value <= kLoadingLimit) {
         const int step = program.platform().randomBetween(0, 15);
@@ -38,8 +38,8 @@ void loadingStep(shell::Program& program)
     // The stored value decides, not the drawn one: 100 fills the bar but is
     // not complete.
     if (bar.position() > kLoadingLimit) {
-        program.control<ui::TabbedContainer>(kLauncher, "选择夹1").setCurrentPage(kMenuPage);
-        program.control<ui::Timer>(kLauncher, "时钟1").setInterval(0);
+        program.control<ui::TabbedContainer>(kLauncher, names::kPages).setCurrentPage(kMenuPage);
+        program.control<ui::Timer>(kLauncher, names::kLoadingTimer).setInterval(0);
     }
 }
 

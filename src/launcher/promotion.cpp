@@ -17,9 +17,9 @@ void launchPromotionNotice(shell::Program& program)
 {
     const double now = shell::date_time::fromDateTime(program.platform().localNow());
     if (noticeFor(now, content::kNoticeThreshold) == Notice::Question) {
-        const int answer = program.messageBox(content::kNoticeQuestion,
-                                              shell::box::kYesNo | shell::box::kIconQuestion);
-        if (answer == shell::box::kAnswerYes)
+        const shell::box::Answer answer = program.messageBox(
+            content::kNoticeQuestion, shell::box::kYesNo | shell::box::kIconQuestion);
+        if (answer == shell::box::Answer::Yes)
             program.openLink(program.promotionAddress());
         return;
     }

@@ -2,13 +2,15 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
-#include "launcher/launcher_layout.h"
+#include "shell/order_link.h"
 
 namespace preview {
 
 const ui::WindowLayout& layout()
 {
     using namespace ui;
+    using namespace names;
+    // Fixed by design: the names, texts, geometry and settings below are the product's own.
     static const WindowLayout table{
         .name = "preview",
         .outerSize = {993, 630},
@@ -18,23 +20,24 @@ const ui::WindowLayout& layout()
         .escCloses = true,
         .controls =
             {
-                {"超级链接框1", nullptr, -1, {16, 558, 392, 32}, launcher::orderLink()},
-                {"按钮2",
+                // name, container, page, rectangle (x, y, width, height), settings
+                {kOrderLink, nullptr, -1, {16, 558, 392, 32}, shell::orderLink()},
+                {kOrderButton,
                  nullptr,
                  -1,
                  {840, 558, 128, 32},
                  ButtonSettings{.caption = content::kOrderButtonCaption, .tabOrder = 0}},
-                {"按钮_播放",
+                {kPlayButton,
                  nullptr,
                  -1,
                  {696, 558, 128, 32},
                  ButtonSettings{.caption = content::kPauseCaption, .tabOrder = 0}},
-                {"时钟_播放图片",
-                 "图片框1",
+                {kSlideTimer,
+                 kSlide,
                  -1,
                  {264, 152, 104, 112},
-                 TimerSettings{.interval = 10000}},
-                {"图片框1",
+                 TimerSettings{.interval = kSlidePeriod}},
+                {kSlide,
                  nullptr,
                  -1,
                  {8, 8, 984, 536},
@@ -45,11 +48,12 @@ const ui::WindowLayout& layout()
             },
         .bindings =
             {
-                {nullptr, Event::Created, "preparePreview"},
-                {"时钟_播放图片", Event::Tick, "showNextSlide"},
-                {"按钮_播放", Event::Clicked, "togglePlayback"},
-                {"按钮2", Event::Clicked, "openPromotionPage"},
-                {"图片框1", Event::LeftButtonPressed, "openPromotionPage"},
+                // control (nullptr: the window), event, handler
+                {nullptr, Event::Created, handlers::kPreparePreview},
+                {kSlideTimer, Event::Tick, handlers::kShowNextSlide},
+                {kPlayButton, Event::Clicked, handlers::kTogglePlayback},
+                {kOrderButton, Event::Clicked, shell::kOpenPromotionPage},
+                {kSlide, Event::LeftButtonPressed, shell::kOpenPromotionPage},
             },
     };
     return table;

@@ -2,6 +2,7 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "preview/preview_layout.h"
 #include "shell/program.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 constexpr int kRotation = 7;
-constexpr int kSlidePeriod = 10000;
 
 // The box decodes the next slide while it waits, so that the step that shows
 // it only has to draw it. The number is only looked at here: the step checks
@@ -28,14 +28,15 @@ void announceNextSlide(shell::Program& program)
     if (next < 1 || next > program.pictures().count())
         return;
     const shell::PictureList::Entry upcoming = program.pictures().entry(next);
-    program.control<ui::PictureBox>(kPreview, "图片框1").setUpcoming(upcoming.bytes, upcoming.size);
+    program.control<ui::PictureBox>(kPreview, names::kSlide)
+        .setUpcoming(upcoming.bytes, upcoming.size);
 }
 
 } // namespace
 
 void preparePreview(shell::Program& program)
 {
-    program.control<ui::HyperlinkLabel>(kPreview, "超级链接框1")
+    program.control<ui::HyperlinkLabel>(kPreview, names::kOrderLink)
         .setLinkTarget(program.promotionAddress());
 
     const QByteArray launcherTitle = program.window(shell::WindowId::Launcher).title();
@@ -53,14 +54,14 @@ void showNextSlide(shell::Program& program)
     std::int32_t& counter = program.slideCounter();
     counter = static_cast<std::int32_t>(program.remainder(counter, kRotation)) + 1;
     const shell::PictureList::Entry entry = program.pictures().entry(counter);
-    program.control<ui::PictureBox>(kPreview, "图片框1").setPicture(entry.bytes, entry.size);
+    program.control<ui::PictureBox>(kPreview, names::kSlide).setPicture(entry.bytes, entry.size);
     announceNextSlide(program);
 }
 
 void togglePlayback(shell::Program& program)
 {
-    auto& button = program.control<ui::PushButton>(kPreview, "按钮_播放");
-    auto& timer = program.control<ui::Timer>(kPreview, "时钟_播放图片");
+    auto& button = program.control<ui::PushButton>(kPreview, names::kPlayButton);
+    auto& timer = program.control<ui::Timer>(kPreview, names::kSlideTimer);
     if (button.caption() == content::kPauseCaption) {
         timer.setInterval(0);
         button.setCaption(content::kContinueCaption);

@@ -72,14 +72,14 @@ constexpr ButtonText kButtonTexts[] = {
 
 } // namespace
 
-int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
-                                bool taskModal)
+box::Answer DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                        bool taskModal)
 {
     if (!QGuiApplication::primaryScreen())
-        return box::kAnswerOkOrNone;
+        return box::Answer::OkOrNone;
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (style & 0x70) {
+    switch (style & box::kIconMask) {
     case box::kIconError:
         icon = QMessageBox::Critical;
         break;
@@ -92,7 +92,7 @@ int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteAr
     default:
         break;
     }
-    const bool yesNo = (style & 0x0F) == box::kYesNo;
+    const bool yesNo = (style & box::kButtonsMask) == box::kYesNo;
     QMessageBox message(icon, ui::fromCp936(title), ui::fromCp936(text),
                         yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok);
     // The box closing must never count as the last window closing.
@@ -122,10 +122,10 @@ int DesktopPlatform::messageBox(const QByteArray& text, int style, const QByteAr
         loop.exec();
     }
     if (answer == QMessageBox::Yes)
-        return box::kAnswerYes;
+        return box::Answer::Yes;
     if (answer == QMessageBox::No)
-        return box::kAnswerNo;
-    return box::kAnswerOkOrNone;
+        return box::Answer::No;
+    return box::Answer::OkOrNone;
 }
 
 namespace {

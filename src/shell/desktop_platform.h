@@ -13,8 +13,8 @@ public:
     std::uint32_t tickCount() override;
     void seedRandom(std::uint32_t seed) override;
     int randomBetween(int low, int high) override;
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override;
+    box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                           bool taskModal) override;
     bool openAddress(const QByteArray& address) override;
     bool startBrowser(const QByteArray& address) override;
     [[noreturn]] void exitProcess(int code) override;

@@ -7,6 +7,7 @@ namespace shell {
 class FatalError;
 class Memory;
 
+// Fixed by design: the blocks below and the fatal error codes 1 and 4.
 // The program-wide list of pictures, entries numbered from 1. It is one block
 // holding the count and a reference per entry; each entry is a block of its
 // own holding a copy of one picture (its length, then its bytes).

@@ -7,17 +7,24 @@
 
 namespace shell {
 
-// Message-box styles and answers, as numbers the rest of the program passes around.
+// Message-box styles and answers. Their numbers are fixed: a style is one
+// button set or-ed with one icon, and the answers keep their codes.
 namespace box {
 inline constexpr int kOk = 0x00;
 inline constexpr int kYesNo = 0x04;
+inline constexpr int kButtonsMask = 0x0F;
+
 inline constexpr int kIconError = 0x10;
 inline constexpr int kIconQuestion = 0x20;
 inline constexpr int kIconInformation = 0x40;
+inline constexpr int kIconMask = 0x70;
 
-inline constexpr int kAnswerOkOrNone = 0; // OK, or a box that could not be shown
-inline constexpr int kAnswerYes = 5;
-inline constexpr int kAnswerNo = 6;
+enum class Answer
+{
+    OkOrNone = 0, // OK, or a box that could not be shown
+    Yes = 5,
+    No = 6,
+};
 } // namespace box
 
 // Everything the program asks of the machine it runs on. The desktop
@@ -41,8 +48,8 @@ public:
     // Shows a box (texts in CP936) and returns its answer code once it has
     // been closed. A task-modal box blocks every window of the program;
     // otherwise the windows stay usable while it waits.
-    virtual int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                           bool taskModal) = 0;
+    virtual box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                   bool taskModal) = 0;
 
     // Hands the address to the user's default handler ("open", shown
     // normally) without waiting for it; false if that could not be done.

@@ -281,7 +281,7 @@ void Program::runEventLoop()
     QCoreApplication::exec();
 }
 
-int Program::messageBox(const QByteArray& text, int style, const QByteArray& title)
+box::Answer Program::messageBox(const QByteArray& text, int style, const QByteArray& title)
 {
     return m_platform.messageBox(text, style,
                                  title.isEmpty() ? content::kMessageBoxDefaultTitle : title, true);

@@ -64,7 +64,6 @@ public:
     Memory& memory() { return m_memory; }
     PictureList& pictures() { return m_pictures; }
     std::int32_t& slideCounter() { return m_slideCounter; }
-    FatalError& fatal() { return m_fatal; }
     const QByteArray& promotionAddress() const { return m_promotionAddress; }
 
     [[noreturn]] void fatalError(const QByteArray& message, int code = 0);
@@ -87,12 +86,11 @@ public:
     }
 
     // Shows a task-modal message box; without a title it carries the
-    // service's default title. Returns the answer code.
-    int messageBox(const QByteArray& text, int style, const QByteArray& title = {});
+    // service's default title.
+    box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title = {});
     // The system's open operation, with the browser as the fallback.
     bool openLink(const QByteArray& address);
 
-    bool mainLoopStarted() const { return m_mainLoopStarted; }
     void runEventLoop();
 
     // Release of the shared state: every picture list entry, then the list.

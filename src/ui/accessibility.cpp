@@ -5,6 +5,7 @@
 #include "ui/picture_box.h"
 #include "ui/progress_bar.h"
 #include "ui/tabbed_container.h"
+#include "ui/window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -107,19 +108,25 @@ private:
     PictureBox* picture() const { return static_cast<PictureBox*>(widget()); }
 };
 
+// By the class's own name, so that renaming a class cannot drop its interface.
+template <class T> bool named(const QString& className)
+{
+    return className == QLatin1String(T::staticMetaObject.className());
+}
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("ui::Label"))
+    if (named<Label>(className))
         return new LabelAccessible(static_cast<Label*>(object));
-    if (className == QLatin1String("ui::ProgressBar"))
+    if (named<ProgressBar>(className))
         return new ProgressBarAccessible(static_cast<ProgressBar*>(object));
-    if (className == QLatin1String("ui::HyperlinkLabel"))
+    if (named<HyperlinkLabel>(className))
         return new HyperlinkAccessible(static_cast<HyperlinkLabel*>(object));
-    if (className == QLatin1String("ui::PictureBox"))
+    if (named<PictureBox>(className))
         return new PictureBoxAccessible(static_cast<PictureBox*>(object));
-    if (className == QLatin1String("ui::Window")) // a frame, read by its title
+    if (named<Window>(className)) // a frame, read by its title
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    if (className == QLatin1String("ui::TabbedContainer"))
+    if (named<TabbedContainer>(className))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "ui/cp936.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <iconv.h>
@@ -87,9 +88,14 @@ QByteArray toCp936(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    const QByteArray utf8 = text.toUtf8();
-    // Skip one whole UTF-8 sequence for a character CP936 lacks.
-    return encoder().run(utf8, "?", 1);
+    // A character CP936 lacks becomes one '?', however many UTF-8 bytes it
+    // takes: each is converted on its own and, if refused, skipped whole.
+    QByteArray out;
+    for (const char32_t c : text.toUcs4()) {
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+        out += encoder().run(utf8, "?", static_cast<int>(utf8.size()));
+    }
+    return out;
 }
 
 bool cp936Available()

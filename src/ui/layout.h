@@ -17,8 +17,6 @@ class Picture;
 
 namespace ui {
 
-class Window;
-
 // A window described as data: its settings, its controls in stacking order
 // (the first listed lies on top) and the events bound to handlers by name.
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -109,6 +110,7 @@ void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
         }
     }
     update();
+    queueUpcoming();
 }
 
 void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
@@ -117,8 +119,37 @@ void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
         return;
     m_upcoming.image = QImage();
     copyBytes(m_upcoming.bytes, bytes, size);
-    // Decoded after the next paint, not now: the picture set with it comes first.
-    update();
+    queueUpcoming();
+}
+
+namespace {
+
+QEvent::Type decodeUpcomingEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+void PictureBox::queueUpcoming()
+{
+    if (!m_upcoming.image.isNull() || m_upcoming.bytes.isEmpty() ||
+        std::exchange(m_upcomingQueued, true))
+        return;
+    // Not now: the picture set with it is drawn first. A repaint that
+    // update() asks for is posted at low priority too, and posted events of
+    // one priority come in order.
+    QCoreApplication::postEvent(this, new QEvent(decodeUpcomingEvent()), Qt::LowEventPriority);
+}
+
+bool PictureBox::event(QEvent* event)
+{
+    if (event->type() == decodeUpcomingEvent()) {
+        decodeUpcoming();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PictureBox::decodeUpcoming()
@@ -205,27 +236,36 @@ QRect PictureBox::pictureRect() const
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
-    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && !m_upcomingQueued) {
-        // Once this paint is done and on screen, whatever the event loop has
-        // to do next comes first.
-        m_upcomingQueued = true;
-        QTimer::singleShot(0, this, &PictureBox::decodeUpcoming);
-    }
-    waitForDecoding();
-    tellRefusal(m_shown, true);
-    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty() && !m_exhaustionQueued) {
-        m_shown.decode(); // dropped while hidden
-        tellRefusal(m_shown, true);
+    // Only a box rendered without being shown can come here before the
+    // picture it was created with has been taken in; it draws that picture
+    // only if it is ready.
+    if (m_decoding.valid()) {
+        if (m_decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        waitForDecoding();
     }
     if (m_shown.image.isNull())
         return;
-    const QRect target = pictureRect();
+    const QRect target = placement(m_mode, size(), m_shown.image.size());
     QPainter painter(this);
     // Straight from the decoded picture: at the device's own resolution, and
     // without an intermediate scaled copy to allocate and convert each time.
     if (target.size() != m_shown.image.size() || devicePixelRatioF() != 1.0)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_shown.image);
+}
+
+void PictureBox::showEvent(QShowEvent* event)
+{
+    // What hideEvent() let go comes back before the first paint.
+    waitForDecoding();
+    tellRefusal(m_shown, true);
+    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty() && !m_exhaustionQueued) {
+        m_shown.decode();
+        tellRefusal(m_shown, true);
+    }
+    queueUpcoming();
+    QWidget::showEvent(event);
 }
 
 void PictureBox::hideEvent(QHideEvent* event)

@@ -33,9 +33,9 @@ public:
     // pixels are reused by the next setPicture(): copy it to keep it.
     const QImage& picture() const;
 
-    // The picture likely to be set next (a slideshow's next slide). The box
-    // decodes it once it has painted what it shows, so that setPicture() with
-    // the same bytes has only to swap it in.
+    // The picture likely to be set next (a slideshow's next slide). While the
+    // box is shown it decodes it after the repaint already asked for, so that
+    // setPicture() with the same bytes has only to swap it in.
     void setUpcoming(const unsigned char* bytes, std::size_t size);
     bool upcomingReady() const { return !m_upcoming.image.isNull(); }
 
@@ -50,8 +50,10 @@ Q_SIGNALS:
     void leftButtonPressed(int x, int y, int keys);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -67,10 +69,11 @@ private:
         void drop();
     };
 
+    void queueUpcoming();
     void decodeUpcoming();
     // Copies the bytes into `into`; false when there was no memory for them.
     bool copyBytes(QByteArray& into, const unsigned char* bytes, std::size_t size);
-    // A refused decode of `decoded`, told at once or, from paint and hide
+    // A refused decode of `decoded`, told at once or, from show and hide
     // events, once they are over: the report waits in a loop of its own.
     void tellRefusal(Decoded& decoded, bool later);
     void tellExhausted(std::size_t bytes, bool later);

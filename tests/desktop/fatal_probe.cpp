@@ -3,8 +3,9 @@
 // X server. Every box text is echoed to stdout (hex of its UTF-8), and every
 // block released by the memory service is reported, so the test can tell that
 // the clean-up never ran.
+#include "app/handlers.h"
+#include "launcher/launcher_layout.h"
 #include "shell/desktop_platform.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 #include "ui/cp936.h"
 
@@ -19,8 +20,8 @@ namespace {
 class EchoingPlatform final : public shell::DesktopPlatform
 {
 public:
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override
+    shell::box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                  bool taskModal) override
     {
         std::printf("box %s %s\n", ui::fromCp936(title).toUtf8().toHex().constData(),
                     ui::fromCp936(text).toUtf8().toHex().constData());
@@ -52,14 +53,14 @@ void readEntryZero(shell::Program& program)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    shell::HandlerTable handlers = shell::programHandlers();
+    shell::HandlerTable handlers = app::programHandlers();
     for (auto& [name, function] : handlers) {
-        if (std::strcmp(name, "prepareLauncher") == 0)
+        if (std::strcmp(name, launcher::handlers::kPrepareLauncher) == 0)
             function = &readEntryZero;
     }
     EchoingPlatform platform;
     ReportingAllocator allocator;
-    shell::Program program(platform, shell::programLayouts(), handlers, allocator);
+    shell::Program program(platform, app::programLayouts(), handlers, allocator);
     const int code = program.start();
     program.end();
     return code;

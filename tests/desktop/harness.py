@@ -8,6 +8,8 @@ after a failure, including what the program started on its own (xdg-open and
 the browser), which is found through a marker in the environment.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import secrets
@@ -17,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from PIL import Image, ImageChops, ImageStat
@@ -186,6 +189,7 @@ class Desktop(Service):
         self._xvfb = None
         self._wm = None
         self._programs = []
+        self._watchers = []
 
     # --- lifetime ---------------------------------------------------------
 
@@ -200,6 +204,9 @@ class Desktop(Service):
         self._install_recorder()
 
     def stop(self):
+        for watcher in self._watchers:
+            watcher.stop()
+        self._watchers.clear()
         for program in self._programs:
             _end_group(program.process)
         self._programs.clear()
@@ -569,6 +576,14 @@ class Desktop(Service):
                     raise
             time.sleep(0.05)
 
+    def watch_startup_messages(self):
+        """Starts collecting the startup-notification messages sent on this
+        display (a launcher's "new:", a program's "remove:"); see
+        StartupMessages."""
+        watcher = StartupMessages(self.display, self.auth_file)
+        self._watchers.append(watcher)
+        return watcher
+
     # --- the program ------------------------------------------------------
 
     def launch(self, binary, log_name="program.log", extra_env=None):
@@ -621,6 +636,102 @@ class Desktop(Service):
         """Waits until at least count addresses have been recorded; returns them all."""
         return wait_until(lambda: len(self.recorded()) >= count and self.recorded(), timeout,
                           f"{count} recorded address(es)")
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                # A union of char[20], short[10] and long[5]: long-aligned.
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class StartupMessages:
+    """The freedesktop.org startup-notification messages sent to the root
+    window of a display, as the desktop's busy-cursor keeper reads them: text
+    split into 20-byte client messages (_NET_STARTUP_INFO_BEGIN, then
+    _NET_STARTUP_INFO), one message per sending window, ending in a NUL.
+    No command-line X tool shows their text, so this reads them through
+    libX11 itself."""
+
+    _CLIENT_MESSAGE = 33
+    _PROPERTY_CHANGE_MASK = 1 << 22
+
+    def __init__(self, display, auth_file):
+        self._x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self._x.XOpenDisplay.restype = ctypes.c_void_p
+        self._x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self._x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self._x.XInternAtom.restype = ctypes.c_ulong
+        self._x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self._x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self._x.XPending.argtypes = [ctypes.c_void_p]
+        self._x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        self._x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        os.environ["XAUTHORITY"] = auth_file
+        self._display = self._x.XOpenDisplay(display.encode())
+        if not self._display:
+            raise HarnessError(f"cannot open display {display} to watch startup messages")
+        self._begin = self._x.XInternAtom(self._display, b"_NET_STARTUP_INFO_BEGIN", 0)
+        self._more = self._x.XInternAtom(self._display, b"_NET_STARTUP_INFO", 0)
+        self._x.XSelectInput(self._display, self._x.XDefaultRootWindow(self._display),
+                             self._PROPERTY_CHANGE_MASK)
+        self._x.XSync(self._display, 0)
+        self._lock = threading.Lock()
+        self._partial = {}
+        self._messages = []
+        self._running = True
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        event = _XEvent()
+        while self._running:
+            if not self._x.XPending(self._display):
+                time.sleep(0.01)
+                continue
+            self._x.XNextEvent(self._display, ctypes.byref(event))
+            if event.type != self._CLIENT_MESSAGE:
+                continue
+            message = event.client
+            if message.message_type not in (self._begin, self._more) or message.format != 8:
+                continue
+            chunk = ctypes.string_at(ctypes.addressof(message.data), 20)
+            with self._lock:
+                if message.message_type == self._begin:
+                    self._partial[message.window] = b""
+                elif message.window not in self._partial:
+                    continue
+                text = self._partial[message.window] + chunk
+                end = text.find(b"\0")
+                if end < 0:
+                    self._partial[message.window] = text
+                else:
+                    del self._partial[message.window]
+                    self._messages.append(text[:end].decode("utf-8", errors="replace"))
+
+    def messages(self):
+        """The whole messages received so far, in order."""
+        with self._lock:
+            return list(self._messages)
+
+    def wait(self, prefix, timeout=EVENTUALLY):
+        """Waits for a message that starts with prefix; returns it."""
+        def found():
+            return next((m for m in self.messages() if m.startswith(prefix)), None)
+        return wait_until(found, timeout, f"a startup message starting {prefix!r}")
+
+    def stop(self):
+        if self._running:
+            self._running = False
+            self._thread.join(5)
+            self._x.XCloseDisplay(self._display)
 
 
 def _raise_exit(signum, _frame):

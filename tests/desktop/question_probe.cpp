@@ -1,8 +1,8 @@
 // The real program on the real platform, with the clock set to the last second
 // before the notice threshold, so that the notice is the question. Every box's
 // answer is echoed to stdout, so a test can tell which key gave which answer.
+#include "app/handlers.h"
 #include "shell/desktop_platform.h"
-#include "shell/handlers.h"
 #include "shell/program.h"
 
 #include <QApplication>
@@ -15,11 +15,12 @@ class DayBeforePlatform final : public shell::DesktopPlatform
 {
 public:
     QDateTime localNow() override { return QDateTime(QDate(2013, 7, 24), QTime(23, 59, 59)); }
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override
+    shell::box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                  bool taskModal) override
     {
-        const int answer = DesktopPlatform::messageBox(text, style, title, taskModal);
-        std::printf("answer %d\n", answer);
+        const shell::box::Answer answer =
+            DesktopPlatform::messageBox(text, style, title, taskModal);
+        std::printf("answer %d\n", static_cast<int>(answer));
         std::fflush(stdout);
         return answer;
     }
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     DayBeforePlatform platform;
-    shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+    shell::Program program(platform, app::programLayouts(), app::programHandlers());
     const int code = program.start();
     program.end();
     return code;

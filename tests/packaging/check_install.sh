@@ -11,6 +11,9 @@
 #   icons     every icon PNG: its size and an alpha channel
 #   deb       the .deb from cpack: name, control fields, Depends met here,
 #             contents and ownership
+#   hardening the installed program: PIE, full RELRO with BIND_NOW, no
+#             RUNPATH or RPATH, stack protector and fortified calls
+#   lintian   lintian --pedantic on the .deb from cpack: no error, no warning
 # Exit 0 when the check passes, 1 when it fails, 77 when a tool it needs is
 # missing. Nothing here needs a display.
 set -eu
@@ -28,7 +31,7 @@ skip() {
   exit 77
 }
 
-[ $# -eq 2 ] || { echo "usage: $0 files|desktop|metainfo|icons|deb BUILD_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 files|desktop|metainfo|icons|deb|hardening|lintian BUILD_DIR" >&2; exit 2; }
 check=$1
 build=$(cd "$2" && pwd)
 [ -f "$build/CMakeCache.txt" ] || fail "$build is not a configured build directory"
@@ -51,6 +54,10 @@ expected_files() {
     echo usr/bin/lumaqi
     echo "usr/share/applications/$app_id.desktop"
     echo "usr/share/metainfo/$app_id.metainfo.xml"
+    echo usr/share/man/man1/lumaqi.1.gz
+    echo usr/share/doc/lumaqi/copyright
+    echo usr/share/doc/lumaqi/changelog.Debian.gz
+    echo usr/share/lintian/overrides/lumaqi
     for n in $icon_sizes; do
       echo "usr/share/icons/hicolor/${n}x${n}/apps/$app_id.png"
     done
@@ -96,6 +103,7 @@ check_files() {
     'Exec=lumaqi' \
     "Icon=$app_id" \
     'Terminal=false' \
+    'StartupNotify=true' \
     'Categories=Education;'; do
     key=${pair%%=*}
     want=${pair#*=}
@@ -120,7 +128,35 @@ check_files() {
   # Releases are listed newest first; the newest must be the version being built.
   newest=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$meta" | head -n1)
   [ "$newest" = "$version" ] || fail "metainfo's newest release is '$newest', the project is $version"
-  echo "installed files, desktop entry and metainfo agree"
+  release_date=$(sed -n 's/.*<release [^>]*date="\([^"]*\)".*/\1/p' "$meta" | head -n1)
+
+  # The changelog's newest entry is the same release: version, date, and the
+  # maintainer that the package names.
+  doc=$root/usr/share/doc/lumaqi
+  for f in "$doc/changelog.Debian.gz" "$root/usr/share/man/man1/lumaqi.1.gz"; do
+    # gzip -n: no name and no time stamp (bytes 4..7) in the header.
+    header=$(od -An -tx1 -N8 "$f" | tr -d ' \n')
+    [ "$header" = 1f8b080000000000 ] || fail "${f#"$root"/} is not compressed with gzip -n (header $header)"
+  done
+  head=$(gzip -dc "$doc/changelog.Debian.gz" | head -n1)
+  case $head in
+    "lumaqi ($version-"*") "*) ;;
+    *) fail "changelog's newest entry is '$head', the project is $version" ;;
+  esac
+  trailer=$(gzip -dc "$doc/changelog.Debian.gz" | sed -n 's/^ -- //p' | head -n1)
+  maintainer=${trailer%%  *}
+  package_maintainer=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+  [ "$maintainer" = "$package_maintainer" ] \
+    || fail "changelog is signed by '$maintainer', the package's maintainer is '$package_maintainer'"
+  changelog_date=$(date -u -d "${trailer#*  }" +%F) || fail "changelog trailer '$trailer' has no date"
+  [ "$changelog_date" = "$release_date" ] \
+    || fail "changelog's release is dated $changelog_date, the metainfo's $release_date"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" \
+    || fail "copyright is not in the machine-readable format"
+  th=$(gzip -dc "$root/usr/share/man/man1/lumaqi.1.gz" | sed -n '/^\.TH /{p;q}')
+  [ "$th" = ".TH LUMAQI 1 \"$release_date\" \"lumaqi $version\" \"User Commands\"" ] \
+    || fail "lumaqi.1.gz is not the lumaqi(1) manual page of this release: '$th'"
+  echo "installed files, desktop entry, metainfo, changelog and manual page agree"
 }
 
 check_desktop() {
@@ -138,7 +174,7 @@ check_desktop() {
 check_metainfo() {
   command -v appstreamcli >/dev/null || skip "appstreamcli is not installed (appstream)"
   install_tree
-  appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" \
+  appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" \
     || fail "appstreamcli rejects $app_id.metainfo.xml"
 }
 
@@ -198,7 +234,8 @@ EOF
   fi
 }
 
-check_deb() {
+# Makes the .deb into $work/out and sets deb to its path.
+make_deb() {
   for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-checkbuilddeps; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (dpkg-dev)"
   done
@@ -214,6 +251,10 @@ check_deb() {
   fi
   deb=$1
   echo "built $(basename "$deb"), $(wc -c <"$deb") bytes"
+}
+
+check_deb() {
+  make_deb
 
   field() {
     dpkg-deb -f "$deb" "$1"
@@ -240,10 +281,12 @@ check_deb() {
   echo "Depends: $depends"
   # Run-time needs that no ELF reference shows, and one that only
   # dpkg-shlibdeps adds, to see that it ran.
-  for need in fonts-noto-cjk qt6-qpa-plugins xdg-utils libqt6widgets6; do
-    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$need" \
+  for need in 'fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei' qt6-qpa-plugins xdg-utils \
+    libqt6widgets6; do
+    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ *([^)]*)//g; s/ *$//' | grep -qxF "$need" \
       || fail "Depends lacks $need"
   done
+  [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', expected qt6-wayland"
   # Every dependency names a real package in a version this system has: the
   # system that built the program has them all.
   if ! dpkg-checkbuilddeps -d "$depends" /dev/null >"$work/deps.log" 2>&1; then
@@ -272,11 +315,53 @@ check_deb() {
   echo "the package has its name, fields, met Depends and files"
 }
 
+check_hardening() {
+  command -v readelf >/dev/null || skip "readelf is not installed (binutils)"
+  install_tree
+  program=$root/usr/bin/lumaqi
+  ok=true
+  problem() {
+    echo "FAIL: $*" >&2
+    ok=false
+  }
+  readelf -hW "$program" >"$work/header"
+  readelf -dW "$program" >"$work/dynamic"
+  readelf -lW "$program" >"$work/segments"
+  readelf --dyn-syms -W "$program" >"$work/symbols"
+  grep -Eq '^ *Type: +DYN ' "$work/header" || problem "not PIE: $(grep -E '^ *Type:' "$work/header")"
+  grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' "$work/dynamic" \
+    || problem "no BIND_NOW: lazy binding leaves the GOT writable"
+  grep -Eq '^ *GNU_RELRO ' "$work/segments" || problem "no GNU_RELRO segment"
+  if grep -E '\((RUNPATH|RPATH)\)' "$work/dynamic" >"$work/paths"; then
+    problem "has a library search path: $(cat "$work/paths")"
+  fi
+  grep -Eq ' __stack_chk_fail(@|$)' "$work/symbols" || problem "no stack protector (__stack_chk_fail not referenced)"
+  grep -E ' __[a-z0-9_]+_chk(@|$)' "$work/symbols" | grep -qv __stack_chk_fail \
+    || problem "no fortified libc call (_FORTIFY_SOURCE)"
+  $ok || fail "usr/bin/lumaqi is not built hardened"
+  echo "usr/bin/lumaqi is PIE with full RELRO, BIND_NOW, a stack protector, fortified calls and no RUNPATH"
+}
+
+check_lintian() {
+  command -v lintian >/dev/null || skip "lintian is not installed"
+  make_deb
+  # Informational tags (I:, P:) and overridden ones stay out of the verdict.
+  lintian --pedantic --info "$deb" >"$work/lintian" 2>&1 && rc=0 || rc=$?
+  cat "$work/lintian"
+  if grep -Eq '^[EW]: ' "$work/lintian"; then
+    fail "lintian reports errors or warnings on $(basename "$deb")"
+  fi
+  [ "$rc" -eq 0 ] || fail "lintian exited $rc"
+  echo "lintian --pedantic: no error and no warning"
+}
+
 case $check in
   files) check_files ;;
   desktop) check_desktop ;;
   metainfo) check_metainfo ;;
   icons) check_icons ;;
   deb) check_deb ;;
+  hardening) check_hardening ;;
+  lintian) check_lintian ;;
   *) echo "unknown check '$check'" >&2; exit 2 ;;
 esac

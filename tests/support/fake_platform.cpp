@@ -30,16 +30,16 @@ int FakePlatform::randomBetween(int low, int high)
     return value;
 }
 
-int FakePlatform::messageBox(const QByteArray& text, int style, const QByteArray& title,
-                             bool taskModal)
+shell::box::Answer FakePlatform::messageBox(const QByteArray& text, int style,
+                                            const QByteArray& title, bool taskModal)
 {
     calls.push_back("box");
     boxes.push_back({text, style, title, taskModal});
     if (whileBoxShown)
         whileBoxShown(boxes.back());
     if (boxAnswers.empty())
-        return shell::box::kAnswerOkOrNone;
-    const int answer = boxAnswers.front();
+        return shell::box::Answer::OkOrNone;
+    const shell::box::Answer answer = boxAnswers.front();
     boxAnswers.pop_front();
     return answer;
 }

@@ -38,7 +38,7 @@ public:
     std::vector<int> drawRanges; // (low, high) of every draw, flattened
     std::vector<std::uint32_t> seeds;
     std::vector<Box> boxes;
-    std::deque<int> boxAnswers; // empty: kAnswerOkOrNone
+    std::deque<shell::box::Answer> boxAnswers; // empty: OkOrNone
     // Runs while a box is "on screen", to stand for the events its loop handles.
     std::function<void(const Box&)> whileBoxShown;
     std::vector<QByteArray> opened;
@@ -50,8 +50,8 @@ public:
     std::uint32_t tickCount() override;
     void seedRandom(std::uint32_t seed) override;
     int randomBetween(int low, int high) override;
-    int messageBox(const QByteArray& text, int style, const QByteArray& title,
-                   bool taskModal) override;
+    shell::box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title,
+                                  bool taskModal) override;
     bool openAddress(const QByteArray& address) override;
     bool startBrowser(const QByteArray& address) override;
     [[noreturn]] void exitProcess(int code) override;

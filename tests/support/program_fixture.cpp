@@ -1,6 +1,6 @@
 #include "support/program_fixture.h"
 
-#include "shell/handlers.h"
+#include "app/handlers.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -37,8 +37,8 @@ void CountingAllocator::free(void* block)
 }
 
 ProgramFixture::ProgramFixture()
-    : program(std::make_unique<shell::Program>(platform, shell::programLayouts(),
-                                               shell::programHandlers(), allocator))
+    : program(std::make_unique<shell::Program>(platform, app::programLayouts(),
+                                               app::programHandlers(), allocator))
 {}
 
 ProgramFixture::~ProgramFixture()

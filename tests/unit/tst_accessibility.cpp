@@ -1,3 +1,5 @@
+#include "launcher/launcher_layout.h"
+#include "preview/preview_layout.h"
 #include "support/program_fixture.h"
 
 #include "ui/progress_bar.h"
@@ -30,15 +32,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("name");
-        QTest::newRow("loading label") << "标签1" << int(QAccessible::StaticText) << "加载中...";
-        QTest::newRow("heading") << "标签2" << int(QAccessible::StaticText) << "请选择相应功能：";
+        QTest::newRow("loading label")
+            << launcher::names::kLoadingLabel << int(QAccessible::StaticText) << "加载中...";
+        QTest::newRow("heading") << launcher::names::kMenuHeading << int(QAccessible::StaticText)
+                                 << "请选择相应功能：";
         QTest::newRow("progress bar, by its label")
-            << "进度条1" << int(QAccessible::ProgressBar) << "加载中...";
-        QTest::newRow("link") << "超级链接框1" << int(QAccessible::Link)
+            << launcher::names::kProgressBar << int(QAccessible::ProgressBar) << "加载中...";
+        QTest::newRow("link") << launcher::names::kOrderLink << int(QAccessible::Link)
                               << "在线订购Lumaqi学习法，享最高5折优惠！货到付款！";
-        QTest::newRow("banner") << "图片框1" << int(QAccessible::Graphic) << "查看Lumaqi学习法官网";
-        QTest::newRow("icon") << "图片框2" << int(QAccessible::Graphic) << "查看Lumaqi学习法官网";
-        QTest::newRow("button") << "按钮1" << int(QAccessible::Button) << "读得快";
+        QTest::newRow("banner") << launcher::names::kBanner << int(QAccessible::Graphic)
+                                << "查看Lumaqi学习法官网";
+        QTest::newRow("icon") << launcher::names::kIcon << int(QAccessible::Graphic)
+                              << "查看Lumaqi学习法官网";
+        QTest::newRow("button") << launcher::names::kReadFast << int(QAccessible::Button)
+                                << "读得快";
     }
     void launcherControls()
     {
@@ -58,8 +65,9 @@ private Q_SLOTS:
     {
         ProgramFixture f;
         f.program->prepare();
-        f.control<ui::ProgressBar>(WindowId::Launcher, "进度条1").setPosition(107);
-        QAccessibleInterface* iface = accessible(f.launcher(), "进度条1");
+        f.control<ui::ProgressBar>(WindowId::Launcher, launcher::names::kProgressBar)
+            .setPosition(107);
+        QAccessibleInterface* iface = accessible(f.launcher(), launcher::names::kProgressBar);
         QCOMPARE(iface->valueInterface()->currentValue().toInt(), 100);
         QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 100);
     }
@@ -69,8 +77,9 @@ private Q_SLOTS:
         ProgramFixture f;
         f.program->prepare();
         f.platform.opened.clear();
-        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(1);
-        QAccessibleInterface* iface = accessible(f.launcher(), "超级链接框1");
+        f.control<ui::TabbedContainer>(WindowId::Launcher, launcher::names::kPages)
+            .setCurrentPage(1);
+        QAccessibleInterface* iface = accessible(f.launcher(), launcher::names::kOrderLink);
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
         QVERIFY(iface->state().traversed);
@@ -83,10 +92,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("opened");
-        QTest::newRow("banner on the loading page") << "图片框1" << 0 << 1;
-        QTest::newRow("icon on the menu page") << "图片框2" << 1 << 1;
-        QTest::newRow("banner while the menu page is shown") << "图片框1" << 1 << 0;
-        QTest::newRow("icon while the loading page is shown") << "图片框2" << 0 << 0;
+        QTest::newRow("banner on the loading page") << launcher::names::kBanner << 0 << 1;
+        QTest::newRow("icon on the menu page") << launcher::names::kIcon << 1 << 1;
+        QTest::newRow("banner while the menu page is shown") << launcher::names::kBanner << 1 << 0;
+        QTest::newRow("icon while the loading page is shown") << launcher::names::kIcon << 0 << 0;
     }
     void pictureActionOpensThePage()
     {
@@ -96,7 +105,8 @@ private Q_SLOTS:
         ProgramFixture f;
         f.program->prepare();
         f.platform.opened.clear();
-        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(page);
+        f.control<ui::TabbedContainer>(WindowId::Launcher, launcher::names::kPages)
+            .setCurrentPage(page);
         QAccessibleInterface* iface = accessible(f.launcher(), control.toUtf8().constData());
         QVERIFY(iface->actionInterface());
         QCOMPARE(iface->actionInterface()->actionNames(),
@@ -111,10 +121,10 @@ private Q_SLOTS:
         f.program->prepare();
         f.platform.opened.clear();
         whenEventLoopRuns([&] {
-            QAccessibleInterface* banner = accessible(f.launcher(), "图片框1");
+            QAccessibleInterface* banner = accessible(f.launcher(), launcher::names::kBanner);
             banner->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             QVERIFY(f.platform.opened.empty()); // the launcher is disabled meanwhile
-            QAccessibleInterface* slide = accessible(f.preview(), "图片框1");
+            QAccessibleInterface* slide = accessible(f.preview(), preview::names::kSlide);
             QCOMPARE(slide->text(QAccessible::Name), QStringLiteral("查看Lumaqi学习法官网"));
             slide->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             f.preview().close();

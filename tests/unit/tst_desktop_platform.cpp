@@ -65,13 +65,7 @@ private Q_SLOTS:
         QDir().mkpath(bin);
         const QString record = m_home.filePath("record");
         QFile::remove(record);
-        QFile script(bin + "/sensible-browser");
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
-                         .arg(record)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeRecorder(bin + "/sensible-browser", record);
         qputenv("PATH", bin.toLocal8Bit());
 
         shell::DesktopPlatform platform;

@@ -1,6 +1,7 @@
+#include "app/handlers.h"
 #include "launcher/launcher_layout.h"
 #include "preview/preview_layout.h"
-#include "shell/handlers.h"
+#include "shell/order_link.h"
 #include "ui/push_button.h"
 #include "ui/tabbed_container.h"
 #include "ui/window.h"
@@ -17,7 +18,7 @@ namespace {
 
 ui::Handler knownHandler(const char* name)
 {
-    for (const auto& [known, function] : shell::programHandlers()) {
+    for (const auto& [known, function] : app::programHandlers()) {
         if (std::strcmp(known, name) == 0)
             return [] {};
     }
@@ -60,35 +61,40 @@ private Q_SLOTS:
     void damagedLayoutIsUnreadable_data()
     {
         QTest::addColumn<Mutation>("damage");
-        QTest::newRow("duplicate name")
-            << Mutation([](ui::WindowLayout& l) { named(l, "按钮2").name = "按钮1"; });
-        QTest::newRow("unknown container")
-            << Mutation([](ui::WindowLayout& l) { named(l, "标签1").container = "选择夹9"; });
-        QTest::newRow("page beyond the pages")
-            << Mutation([](ui::WindowLayout& l) { named(l, "标签1").page = 2; });
-        QTest::newRow("label used as container")
-            << Mutation([](ui::WindowLayout& l) { named(l, "按钮1").container = "标签2"; });
+        QTest::newRow("duplicate name") << Mutation([](ui::WindowLayout& l) {
+            named(l, launcher::names::kCalculateFast).name = launcher::names::kReadFast;
+        });
+        QTest::newRow("unknown container") << Mutation([](ui::WindowLayout& l) {
+            named(l, launcher::names::kLoadingLabel).container = "选择夹9";
+        });
+        QTest::newRow("page beyond the pages") << Mutation(
+            [](ui::WindowLayout& l) { named(l, launcher::names::kLoadingLabel).page = 2; });
+        QTest::newRow("label used as container") << Mutation([](ui::WindowLayout& l) {
+            named(l, launcher::names::kReadFast).container = launcher::names::kMenuHeading;
+        });
         QTest::newRow("button inside a picture box") << Mutation([](ui::WindowLayout& l) {
-            ui::ControlLayout& button = named(l, "按钮1");
-            button.container = "图片框1";
+            ui::ControlLayout& button = named(l, launcher::names::kReadFast);
+            button.container = launcher::names::kBanner;
             button.page = -1;
         });
         QTest::newRow("container listed before what it holds") << Mutation(
             [](ui::WindowLayout& l) { std::swap(l.controls.front(), l.controls.back()); });
         QTest::newRow("unknown handler") << Mutation([](ui::WindowLayout& l) {
-            l.bindings.push_back({"按钮1", ui::Event::Clicked, "noSuchHandler"});
+            l.bindings.push_back({launcher::names::kReadFast, ui::Event::Clicked, "noSuchHandler"});
         });
         QTest::newRow("click bound to a label") << Mutation([](ui::WindowLayout& l) {
-            l.bindings.push_back({"标签1", ui::Event::Clicked, "openPreview"});
+            l.bindings.push_back({launcher::names::kLoadingLabel, ui::Event::Clicked,
+                                  launcher::handlers::kOpenPreview});
         });
         QTest::newRow("tick bound to a button") << Mutation([](ui::WindowLayout& l) {
-            l.bindings.push_back({"按钮1", ui::Event::Tick, "loadingStep"});
+            l.bindings.push_back(
+                {launcher::names::kReadFast, ui::Event::Tick, launcher::handlers::kLoadingStep});
         });
         QTest::newRow("binding to a missing control") << Mutation([](ui::WindowLayout& l) {
-            l.bindings.push_back({"按钮9", ui::Event::Clicked, "openPreview"});
+            l.bindings.push_back({"按钮9", ui::Event::Clicked, launcher::handlers::kOpenPreview});
         });
         QTest::newRow("window bound to a click") << Mutation([](ui::WindowLayout& l) {
-            l.bindings.push_back({nullptr, ui::Event::Clicked, "openPreview"});
+            l.bindings.push_back({nullptr, ui::Event::Clicked, launcher::handlers::kOpenPreview});
         });
         QTest::newRow("no size") << Mutation([](ui::WindowLayout& l) { l.outerSize = {}; });
     }
@@ -108,17 +114,23 @@ private Q_SLOTS:
         const auto visible = [&](const char* name) {
             return window->findChild<QWidget*>(QString::fromUtf8(name))->isVisible();
         };
-        for (const char* name : {"标签1", "进度条1", "图片框1"})
+        for (const char* name : {launcher::names::kLoadingLabel, launcher::names::kProgressBar,
+                                 launcher::names::kBanner})
             QVERIFY2(visible(name), name);
         for (const char* name :
-             {"超级链接框1", "图片框2", "标签2", "按钮1", "按钮2", "按钮3", "按钮4"})
+             {launcher::names::kOrderLink, launcher::names::kIcon, launcher::names::kMenuHeading,
+              launcher::names::kReadFast, launcher::names::kCalculateFast,
+              launcher::names::kWriteFast, launcher::names::kRememberFast})
             QVERIFY2(!visible(name), name);
 
-        window->control<ui::TabbedContainer>("选择夹1")->setCurrentPage(1);
-        for (const char* name : {"标签1", "进度条1", "图片框1"})
+        window->control<ui::TabbedContainer>(launcher::names::kPages)->setCurrentPage(1);
+        for (const char* name : {launcher::names::kLoadingLabel, launcher::names::kProgressBar,
+                                 launcher::names::kBanner})
             QVERIFY2(!visible(name), name);
         for (const char* name :
-             {"超级链接框1", "图片框2", "标签2", "按钮1", "按钮2", "按钮3", "按钮4"})
+             {launcher::names::kOrderLink, launcher::names::kIcon, launcher::names::kMenuHeading,
+              launcher::names::kReadFast, launcher::names::kCalculateFast,
+              launcher::names::kWriteFast, launcher::names::kRememberFast})
             QVERIFY2(visible(name), name);
     }
 
@@ -127,9 +139,10 @@ private Q_SLOTS:
     {
         auto window = ui::Window::build(launcher::layout(), services());
         window->show();
-        auto* tabs = window->control<ui::TabbedContainer>("选择夹1");
-        QCOMPARE(tabs->childAt(20, 420)->objectName(), QStringLiteral("标签1"));
-        QCOMPARE(tabs->childAt(20, 300)->objectName(), QStringLiteral("图片框1"));
+        auto* tabs = window->control<ui::TabbedContainer>(launcher::names::kPages);
+        QCOMPARE(tabs->childAt(20, 420)->objectName(),
+                 QString::fromUtf8(launcher::names::kLoadingLabel));
+        QCOMPARE(tabs->childAt(20, 300)->objectName(), QString::fromUtf8(launcher::names::kBanner));
     }
 
     void tabOrderFollowsTheLayout_data()
@@ -137,16 +150,21 @@ private Q_SLOTS:
         QTest::addColumn<const ui::WindowLayout*>("layout");
         QTest::addColumn<QStringList>("cycle");
         QTest::newRow("launcher menu")
-            << &launcher::layout() << QStringList{"按钮1", "按钮3", "按钮2", "按钮4", "按钮1"};
+            << &launcher::layout()
+            << QStringList{launcher::names::kReadFast, launcher::names::kWriteFast,
+                           launcher::names::kCalculateFast, launcher::names::kRememberFast,
+                           launcher::names::kReadFast};
         QTest::newRow("preview") << &preview::layout()
-                                 << QStringList{"按钮2", "按钮_播放", "按钮2"};
+                                 << QStringList{preview::names::kOrderButton,
+                                                preview::names::kPlayButton,
+                                                preview::names::kOrderButton};
     }
     void tabOrderFollowsTheLayout()
     {
         QFETCH(const ui::WindowLayout*, layout);
         QFETCH(QStringList, cycle);
         auto window = ui::Window::build(*layout, services());
-        if (auto* tabs = window->control<ui::TabbedContainer>("选择夹1"))
+        if (auto* tabs = window->control<ui::TabbedContainer>(launcher::names::kPages))
             tabs->setCurrentPage(1);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -214,7 +232,7 @@ private Q_SLOTS:
     {
         int opened = 0;
         const ui::Services counting{.handler = [&](const char* name) -> ui::Handler {
-                                        if (std::strcmp(name, "openPromotionPage") == 0)
+                                        if (std::strcmp(name, shell::kOpenPromotionPage) == 0)
                                             return [&] { ++opened; };
                                         return knownHandler(name);
                                     },
@@ -244,8 +262,8 @@ private Q_SLOTS:
             }
             return false;
         };
-        const QPoint banner =
-            window->findChild<QWidget*>("图片框1")->mapTo(window.get(), QPoint(100, 100));
+        const QPoint banner = window->findChild<QWidget*>(launcher::names::kBanner)
+                                  ->mapTo(window.get(), QPoint(100, 100));
         QVERIFY(pressedRightAfterShowing(banner));
         QCOMPARE(opened, 0);
 
@@ -256,9 +274,9 @@ private Q_SLOTS:
         QTest::mouseRelease(native, Qt::LeftButton, {}, banner);
         QCOMPARE(opened, 1);
 
-        window->control<ui::TabbedContainer>("选择夹1")->setCurrentPage(1);
-        const QPoint icon =
-            window->findChild<QWidget*>("图片框2")->mapTo(window.get(), QPoint(60, 60));
+        window->control<ui::TabbedContainer>(launcher::names::kPages)->setCurrentPage(1);
+        const QPoint icon = window->findChild<QWidget*>(launcher::names::kIcon)
+                                ->mapTo(window.get(), QPoint(60, 60));
         QTest::mousePress(native, Qt::LeftButton, {}, icon, 1000);
         QTest::mouseRelease(native, Qt::LeftButton, {}, icon);
         QCOMPARE(opened, 2);

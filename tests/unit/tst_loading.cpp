@@ -1,3 +1,4 @@
+#include "launcher/launcher_layout.h"
 #include "support/program_fixture.h"
 
 #include "launcher/loading.h"
@@ -19,12 +20,13 @@ struct Launcher
 {
     ProgramFixture f;
 
-    ui::ProgressBar& bar() { return f.control<ui::ProgressBar>(WindowId::Launcher, "进度条1"); }
-    ui::TabbedContainer& tabs()
+    template <class T> T& control(const char* name)
     {
-        return f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1");
+        return f.control<T>(WindowId::Launcher, name);
     }
-    ui::Timer& timer() { return f.control<ui::Timer>(WindowId::Launcher, "时钟1"); }
+    ui::ProgressBar& bar() { return control<ui::ProgressBar>(launcher::names::kProgressBar); }
+    ui::TabbedContainer& tabs() { return control<ui::TabbedContainer>(launcher::names::kPages); }
+    ui::Timer& timer() { return control<ui::Timer>(launcher::names::kLoadingTimer); }
     bool menuShown() { return tabs().currentPage() == 1 && timer().interval() == 0; }
 };
 
@@ -107,7 +109,8 @@ private Q_SLOTS:
         QVERIFY(at("draw") < at("ticks"));
         QVERIFY(at("ticks") < at("seed"));
         QCOMPARE(l.f.platform.seeds, std::vector<std::uint32_t>{987654});
-        QCOMPARE(l.f.control<ui::HyperlinkLabel>(WindowId::Launcher, "超级链接框1").linkTarget(),
+        QCOMPARE(l.f.control<ui::HyperlinkLabel>(WindowId::Launcher, launcher::names::kOrderLink)
+                     .linkTarget(),
                  QByteArray(LUMAQI_PROMOTION_URL));
     }
 
@@ -125,13 +128,14 @@ private Q_SLOTS:
         QVERIFY(l.menuShown());
         QCOMPARE(l.bar().position(), 0); // reset on the hidden loading page
         QVERIFY(!l.bar().isVisible());
-        QVERIFY(l.f.launcher().findChild<QWidget*>("按钮1")->isVisible());
+        QVERIFY(l.f.launcher().findChild<QWidget*>(launcher::names::kReadFast)->isVisible());
     }
 
     void everyFunctionButtonOpensThePreview_data()
     {
         QTest::addColumn<QString>("button");
-        for (const char* name : {"按钮1", "按钮2", "按钮3", "按钮4"})
+        for (const char* name : {launcher::names::kReadFast, launcher::names::kCalculateFast,
+                                 launcher::names::kWriteFast, launcher::names::kRememberFast})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
     void everyFunctionButtonOpensThePreview()
@@ -181,7 +185,8 @@ private Q_SLOTS:
         l.f.program->prepare();
         l.f.platform.opened.clear(); // the notice's own open
         l.tabs().setCurrentPage(1);
-        auto& link = l.f.control<ui::HyperlinkLabel>(WindowId::Launcher, "超级链接框1");
+        auto& link =
+            l.f.control<ui::HyperlinkLabel>(WindowId::Launcher, launcher::names::kOrderLink);
         const QPoint onLink = link.mapTo(&l.f.launcher(), QPoint(20, 10));
         bool launcherStayed = false;
         whenEventLoopRuns([&] {

@@ -55,21 +55,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("taskModal");
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<box::Answer>("answer");
         const int information = box::kOk | box::kIconInformation;
         const int question = box::kYesNo | box::kIconQuestion;
         const int error = box::kOk | box::kIconError;
         const QStringList ok{"确定"};
         const QStringList yesNo{"是", "否"};
-        QTest::newRow("information, Return") << information << true << Qt::Key_Return << ok << 0;
-        QTest::newRow("information, Esc") << information << true << Qt::Key_Escape << ok << 0;
+        const auto none = box::Answer::OkOrNone, yes = box::Answer::Yes, no = box::Answer::No;
+        QTest::newRow("information, Return") << information << true << Qt::Key_Return << ok << none;
+        QTest::newRow("information, Esc") << information << true << Qt::Key_Escape << ok << none;
         QTest::newRow("question, Return is Yes")
-            << question << true << Qt::Key_Return << yesNo << 5;
-        QTest::newRow("question, Esc is No") << question << true << Qt::Key_Escape << yesNo << 6;
-        QTest::newRow("question, Y is Yes") << question << true << Qt::Key_Y << yesNo << 5;
-        QTest::newRow("question, N is No") << question << true << Qt::Key_N << yesNo << 6;
-        QTest::newRow("fatal report, Return") << error << false << Qt::Key_Return << ok << 0;
-        QTest::newRow("fatal report, Esc") << error << false << Qt::Key_Escape << ok << 0;
+            << question << true << Qt::Key_Return << yesNo << yes;
+        QTest::newRow("question, Esc is No") << question << true << Qt::Key_Escape << yesNo << no;
+        QTest::newRow("question, Y is Yes") << question << true << Qt::Key_Y << yesNo << yes;
+        QTest::newRow("question, N is No") << question << true << Qt::Key_N << yesNo << no;
+        QTest::newRow("fatal report, Return") << error << false << Qt::Key_Return << ok << none;
+        QTest::newRow("fatal report, Esc") << error << false << Qt::Key_Escape << ok << none;
     }
     void buttonsAndAnswers()
     {
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, taskModal);
         QFETCH(Qt::Key, key);
         QFETCH(QStringList, buttons);
-        QFETCH(int, answer);
+        QFETCH(box::Answer, answer);
 
         QStringList shown;
         bool closed = false;
@@ -94,8 +95,9 @@ private Q_SLOTS:
             });
         });
         DesktopPlatform platform;
-        const int got = platform.messageBox(ui::toCp936(QStringLiteral("文字")), style,
-                                            ui::toCp936(QStringLiteral("信息：")), taskModal);
+        const box::Answer got =
+            platform.messageBox(ui::toCp936(QStringLiteral("文字")), style,
+                                ui::toCp936(QStringLiteral("信息：")), taskModal);
         closed = true;
         QCOMPARE(shown, buttons);
         QCOMPARE(got, answer);

@@ -1,3 +1,5 @@
+#include "launcher/launcher_layout.h"
+#include "preview/preview_layout.h"
 #include "support/program_fixture.h"
 
 #include "content/texts.h"
@@ -122,24 +124,27 @@ private Q_SLOTS:
     void noticeAtStart_data()
     {
         QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<shell::box::Answer>("answer");
         QTest::addColumn<int>("style");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("opens");
+        using shell::box::Answer;
         const QByteArray question = content::kNoticeQuestion;
         const QByteArray information = content::kNoticeInformation;
         const QDateTime before = at(2013, 7, 24, 23, 59, 59);
         const QDateTime from = at(2013, 7, 25);
-        QTest::newRow("question, yes") << before << 5 << 36 << question << true;
-        QTest::newRow("question, no") << before << 6 << 36 << question << false;
-        QTest::newRow("question, box not shown") << before << 0 << 36 << question << false;
-        QTest::newRow("information, ok") << from << 0 << 64 << information << true;
-        QTest::newRow("information, closed otherwise") << from << 6 << 64 << information << true;
+        QTest::newRow("question, yes") << before << Answer::Yes << 36 << question << true;
+        QTest::newRow("question, no") << before << Answer::No << 36 << question << false;
+        QTest::newRow("question, box not shown")
+            << before << Answer::OkOrNone << 36 << question << false;
+        QTest::newRow("information, ok") << from << Answer::OkOrNone << 64 << information << true;
+        QTest::newRow("information, closed otherwise")
+            << from << Answer::No << 64 << information << true;
     }
     void noticeAtStart()
     {
         QFETCH(QDateTime, now);
-        QFETCH(int, answer);
+        QFETCH(shell::box::Answer, answer);
         QFETCH(int, style);
         QFETCH(QByteArray, text);
         QFETCH(bool, opens);
@@ -195,15 +200,16 @@ private Q_SLOTS:
         f.platform.opened.clear();
         // A press that soon after the show is the double-click that opened the window.
         QTRY_VERIFY(!f.launcher().justShown());
-        auto* banner = f.launcher().findChild<ui::PictureBox*>("图片框1");
+        auto* banner = f.launcher().findChild<ui::PictureBox*>(launcher::names::kBanner);
         QTest::mousePress(banner, Qt::RightButton, {}, QPoint(100, 100));
         QVERIFY(f.platform.opened.empty());
         QTest::mousePress(banner, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
         QTest::mousePress(banner, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(f.platform.opened, (std::vector<QByteArray>{kAddress, kAddress}));
 
-        f.control<ui::TabbedContainer>(WindowId::Launcher, "选择夹1").setCurrentPage(1);
-        auto* icon = f.launcher().findChild<ui::PictureBox*>("图片框2");
+        f.control<ui::TabbedContainer>(WindowId::Launcher, launcher::names::kPages)
+            .setCurrentPage(1);
+        auto* icon = f.launcher().findChild<ui::PictureBox*>(launcher::names::kIcon);
         QTest::mousePress(icon, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(f.platform.opened.size(), std::size_t(3));
     }
@@ -215,11 +221,13 @@ private Q_SLOTS:
         f.platform.opened.clear();
         whenEventLoopRuns([&] {
             QTRY_VERIFY(!f.preview().justShown());
-            auto* slide = f.preview().findChild<ui::PictureBox*>("图片框1");
+            auto* slide = f.preview().findChild<ui::PictureBox*>(preview::names::kSlide);
             QTest::mousePress(slide, Qt::RightButton, {}, QPoint(50, 50));
             QTest::mousePress(slide, Qt::LeftButton, {}, QPoint(50, 50));
-            QTest::mouseClick(f.preview().findChild<ui::PushButton*>("按钮2"), Qt::LeftButton);
-            QTest::mouseClick(f.preview().findChild<ui::PushButton*>("按钮2"), Qt::LeftButton);
+            QTest::mouseClick(f.preview().findChild<ui::PushButton*>(preview::names::kOrderButton),
+                              Qt::LeftButton);
+            QTest::mouseClick(f.preview().findChild<ui::PushButton*>(preview::names::kOrderButton),
+                              Qt::LeftButton);
             f.preview().close();
         });
         f.program->loadWindow(WindowId::Preview, true);

@@ -1,10 +1,10 @@
 #include "support/program_fixture.h"
 
+#include "app/handlers.h"
 #include "content/texts.h"
 #include "launcher/launcher_layout.h"
 #include "preview/preview_layout.h"
 #include "shell/fatal_error.h"
-#include "shell/handlers.h"
 #include "ui/cp936.h"
 #include "ui/progress_bar.h"
 #include "ui/timer.h"
@@ -187,8 +187,9 @@ private Q_SLOTS:
     {
         FakePlatform platform;
         ui::WindowLayout broken = preview::layout();
-        broken.bindings.push_back({"按钮2", ui::Event::Clicked, "noSuchHandler"});
-        shell::Program program(platform, {&launcher::layout(), &broken}, shell::programHandlers());
+        broken.bindings.push_back(
+            {preview::names::kOrderButton, ui::Event::Clicked, "noSuchHandler"});
+        shell::Program program(platform, {&launcher::layout(), &broken}, app::programHandlers());
         QCOMPARE(fatalReport(platform, [&] { program.prepare(); }),
                  shell::FatalError::report(content::kErrorLayoutUnreadable, 0));
         QVERIFY(!program.isOpen(shell::WindowId::Launcher));
@@ -226,7 +227,8 @@ private Q_SLOTS:
     {
         ProgramFixture f;
         f.program->prepare();
-        auto& bar = f.control<ui::ProgressBar>(shell::WindowId::Launcher, "进度条1");
+        auto& bar =
+            f.control<ui::ProgressBar>(shell::WindowId::Launcher, launcher::names::kProgressBar);
         bool launcherEnabledInside = true;
         int positionWhenOpened = -1;
         bool enabledWhenPreviewWent = false;

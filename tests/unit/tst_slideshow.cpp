@@ -1,9 +1,10 @@
+#include "preview/preview_layout.h"
 #include "support/program_fixture.h"
 
+#include "app/handlers.h"
 #include "content/pictures.h"
 #include "content/texts.h"
 #include "preview/slideshow.h"
-#include "shell/handlers.h"
 #include "ui/cp936.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
@@ -36,9 +37,13 @@ struct Slideshow
 
     Slideshow() { f.program->prepare(); }
 
-    ui::PictureBox& box() { return f.control<ui::PictureBox>(WindowId::Preview, "图片框1"); }
-    ui::PushButton& play() { return f.control<ui::PushButton>(WindowId::Preview, "按钮_播放"); }
-    ui::Timer& timer() { return f.control<ui::Timer>(WindowId::Preview, "时钟_播放图片"); }
+    template <class T> T& control(const char* name)
+    {
+        return f.control<T>(WindowId::Preview, name);
+    }
+    ui::PictureBox& box() { return control<ui::PictureBox>(preview::names::kSlide); }
+    ui::PushButton& play() { return control<ui::PushButton>(preview::names::kPlayButton); }
+    ui::Timer& timer() { return control<ui::Timer>(preview::names::kSlideTimer); }
     void tick() { preview::showNextSlide(*f.program); }
     void click() { QTest::mouseClick(&play(), Qt::LeftButton); }
 
@@ -117,7 +122,7 @@ private Q_SLOTS:
     void threeOpeningsOnTheSystemAllocator()
     {
         FakePlatform platform;
-        shell::Program program(platform, shell::programLayouts(), shell::programHandlers());
+        shell::Program program(platform, app::programLayouts(), app::programHandlers());
         whenEventLoopRuns([&] {
             for (int opening = 0; opening < 3; ++opening) {
                 whenEventLoopRuns([&] { program.window(WindowId::Preview).close(); });
@@ -255,7 +260,8 @@ private Q_SLOTS:
         Slideshow s;
         s.f.platform.opened.clear();
         s.whileOpen([&] {
-            auto& link = s.f.control<ui::HyperlinkLabel>(WindowId::Preview, "超级链接框1");
+            auto& link =
+                s.f.control<ui::HyperlinkLabel>(WindowId::Preview, preview::names::kOrderLink);
             QCOMPARE(link.linkTarget(), QByteArray(LUMAQI_PROMOTION_URL));
             QTest::mousePress(&link, Qt::LeftButton, {}, QPoint(30, 10));
             QVERIFY(link.isVisited());

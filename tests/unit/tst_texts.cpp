@@ -70,6 +70,23 @@ private Q_SLOTS:
                  QByteArray("\xBC\xCC\xD0\xF8\xB2\xA5\xB7\xC5"));
     }
 
+    // One '?' for each character CP936 lacks, whatever its length in UTF-8.
+    void encodesWhatItLacksAsOneMark_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("emoji between letters") << QString::fromUtf8("a😀b") << QByteArray("a?b");
+        QTest::newRow("two-byte sequence") << QString::fromUtf8("ƒ1") << QByteArray("?1");
+        QTest::newRow("three-byte sequence") << QString::fromUtf8("☃学") << QByteArray("?\xD1\xA7");
+        QTest::newRow("two lacking in a row") << QString::fromUtf8("😀𠀀.") << QByteArray("??.");
+    }
+    void encodesWhatItLacksAsOneMark()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(ui::toCp936(text), stored);
+    }
+
     void invalidBytesDecodeToReplacement()
     {
         QCOMPARE(ui::fromCp936(QByteArray("A\xFF"
