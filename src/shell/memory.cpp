@@ -2,9 +2,9 @@
 
 #include "content/texts.h"
 #include "shell/fatal_error.h"
+#include "shell/system.h"
 
 #include <cstdlib>
-#include <malloc.h>
 
 namespace shell {
 
@@ -13,14 +13,7 @@ namespace {
 class SystemAllocator final : public Allocator
 {
 public:
-    SystemAllocator()
-    {
-        // Picture copies are large and live to the end; from their own
-        // mappings they cost their size, not a heap fragmented by the short-lived
-        // decoded images between them. A fixed threshold keeps glibc from
-        // raising it after the first large free.
-        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    }
+    SystemAllocator() { system::tuneHeap(); }
     void* allocate(std::size_t size) override { return std::malloc(size); }
     void* reallocate(void* block, std::size_t size) override { return std::realloc(block, size); }
     void free(void* block) override { std::free(block); }

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace shell {
 
@@ -24,7 +24,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     std::fprintf(stderr, "lumaqi: cannot start without a display to show its windows on.\n%s\n",
                  text.constData());
     std::fflush(stderr);
-    _exit(1);
+    std::_Exit(1);
 }
 
 } // namespace

@@ -20,8 +20,9 @@ enum class BlockedInput
 // blocked window activated through the window manager learns nothing either.
 // This watch reports each of them for one top-level window, without taking
 // them from Qt, until the returned object goes. Each window system has a file
-// of its own for these two (blocked_input_x11.cpp); under X11 with another
-// Qt platform (offscreen, Wayland) the watch reports nothing.
+// of its own for these two (blocked_input_x11.cpp, blocked_input_windows.cpp);
+// under a Qt platform other than the system's own (offscreen, Wayland) the
+// watch reports nothing.
 std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
                                            std::function<void(BlockedInput)> reached);
 

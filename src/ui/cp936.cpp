@@ -1,11 +1,10 @@
 #include "ui/cp936.h"
 
+#include "ui/cp936_codec.h"
+
 #include <QStringDecoder>
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace ui {
 
@@ -14,16 +13,9 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+    explicit Converter(Cp936Codec::Direction direction) : m_codec(direction) {}
 
-    bool isOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    bool isOpen() const { return m_codec.isOpen(); }
 
     // Converts all of in; a byte sequence that cannot be converted is replaced
     // by `replacement` and skipped over one unit at a time.
@@ -32,43 +24,33 @@ public:
         QByteArray out;
         if (!isOpen())
             return out;
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.constData());
-        size_t srcLeft = static_cast<size_t>(in.size());
-        // On the stack: a long text is converted a buffer at a time (E2BIG).
-        char buffer[1024];
+        const char* src = in.constData();
+        std::size_t srcLeft = static_cast<std::size_t>(in.size());
         while (srcLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            const size_t result = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer, static_cast<qsizetype>(sizeof buffer - dstLeft));
-            if (result != static_cast<size_t>(-1))
+            if (m_codec.convert(src, srcLeft, out))
                 break;
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or EINVAL: an invalid or truncated sequence.
+            // An invalid or truncated sequence.
             out += replacement;
-            const size_t step = std::min<size_t>(static_cast<size_t>(skip), srcLeft);
+            const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(skip), srcLeft);
             src += step;
             srcLeft -= step;
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         }
         return out;
     }
 
 private:
-    iconv_t m_cd;
+    Cp936Codec m_codec;
 };
 
 Converter& decoder()
 {
-    static Converter converter("UTF-8", "CP936");
+    static Converter converter(Cp936Codec::Direction::FromCp936);
     return converter;
 }
 
 Converter& encoder()
 {
-    static Converter converter("CP936", "UTF-8");
+    static Converter converter(Cp936Codec::Direction::ToCp936);
     return converter;
 }
 

@@ -8,9 +8,11 @@ class QWidget;
 
 namespace ui {
 
-// The frame the window manager will put around a top-level window that is not
-// shown yet (left, top, right, bottom). X11 only: the window manager is asked
-// with _NET_REQUEST_FRAME_EXTENTS, which Qt itself does not send.
+// The frame the window system will put around a top-level window that is not
+// shown yet (left, top, right, bottom), in device pixels. Under X11 the window
+// manager is asked with _NET_REQUEST_FRAME_EXTENTS, which Qt itself does not
+// send (frame_extents_x11.cpp); Windows computes it from the native window's
+// styles (frame_extents_windows.cpp).
 //
 // askFrameExtents() sends the request; false when there is no window manager
 // that answers, or on other platforms. awaitFrameExtents() waits for the

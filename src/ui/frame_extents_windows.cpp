@@ -1,0 +1,48 @@
+#include "ui/frame_extents.h"
+#include "ui/frame_extents_windows.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <windows.h>
+
+namespace ui {
+
+namespace {
+
+// Qt's own native window: null under another Qt platform (offscreen).
+HWND nativeWindow(QWidget& window)
+{
+    if (QGuiApplication::platformName() != u"windows")
+        return nullptr;
+    return reinterpret_cast<HWND>(window.winId());
+}
+
+} // namespace
+
+QMargins frameForStyles(unsigned long style, unsigned long exStyle, unsigned dpi)
+{
+    RECT rect{0, 0, 0, 0};
+    if (!AdjustWindowRectExForDpi(&rect, DWORD(style), FALSE, DWORD(exStyle), dpi))
+        return {};
+    return QMargins(int(-rect.left), int(-rect.top), int(rect.right), int(rect.bottom));
+}
+
+// Nothing to ask for: the frame follows from the window's styles, which are
+// final once the native window exists.
+bool askFrameExtents(QWidget& window)
+{
+    return nativeWindow(window) != nullptr;
+}
+
+std::optional<QMargins> awaitFrameExtents(QWidget& window, int)
+{
+    const HWND hwnd = nativeWindow(window);
+    if (!hwnd)
+        return std::nullopt;
+    const auto style = static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const auto exStyle = static_cast<unsigned long>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    return frameForStyles(style, exStyle, GetDpiForWindow(hwnd));
+}
+
+} // namespace ui
