@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop"))
 
 import harness as h  # noqa: E402
+from PIL import Image, ImageChops, ImageDraw, ImageFont, ImageStat  # noqa: E402
 
 WINE = "wine"
 # The CJK font that fontconfig offers; Wine loads the system's fonts and finds
@@ -29,6 +30,10 @@ WINE_FONTS = "/usr/share/wine/fonts"
 # ones Qt picks for the message box and widgets.
 LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif",
                 "Segoe UI", "MS Sans Serif", "SimSun", "Arial")
+# Wine draws a fixed-size captioned window's frame itself, inside the X
+# window: its default metrics give a 3-pixel fixed frame on every side and a
+# 19-pixel caption. (left, top, right, bottom)
+FRAME_INSETS = (3, 22, 3, 3)
 # No .NET or Gecko download dialogs at prefix creation, no menu entries
 # written for what gets installed.
 DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d"
@@ -72,6 +77,19 @@ class WineDesktop(h.Desktop):
                 except subprocess.TimeoutExpired:
                     pass
         super().stop()
+
+    # The X window of a Windows window is its whole outer rectangle; the
+    # client area, where the program draws, lies inside Wine's own frame.
+    def client_geometry(self, window):
+        x, y, w, h_ = self.outer_geometry(window)
+        left, top, right, bottom = FRAME_INSETS
+        return x + left, y + top, w - left - right, h_ - top - bottom
+
+    def outer_geometry(self, window):
+        return super().client_geometry(window)
+
+    def frame_geometry(self, window):
+        return self.outer_geometry(self.frame(window))
 
     def wine_tool(self, argv, timeout=h.EVENTUALLY, check=True):
         """Runs a Wine command in this prefix and returns its output."""
@@ -143,3 +161,104 @@ def run_wine_test(name, what, make_test, binary, options=None):
     """harness.run_desktop_test on a desktop with a Wine prefix."""
     return h.run_desktop_test(name, what, make_test, binary, options=options,
                               kind=WineDesktop)
+
+
+# --- reading a button's caption -------------------------------------------
+# Qt's widgets are not native windows, and Windows accessibility cannot be
+# read from here: a caption is read from the pixels, by matching the drawn
+# glyphs against each text a box could show, drawn in the CJK font.
+
+OK, YES, NO = "确定", "是", "否"
+CAPTIONS = (OK, YES, NO, "取消", "OK", "Yes", "No", "Cancel", "\u25a1\u25a1", "\u25a1")
+CJK_FONT = ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2)
+_NORMAL = (48, 24)
+
+
+def _ink(image, threshold=170):
+    gray = image.convert("L")
+    return gray.point(lambda v: 255 if v < threshold else 0)
+
+
+def _components(mask):
+    """Connected groups of ink pixels as lists of (x, y)."""
+    width, height = mask.size
+    data = mask.load()
+    seen = set()
+    groups = []
+    for y in range(height):
+        for x in range(width):
+            if not data[x, y] or (x, y) in seen:
+                continue
+            group, todo = [], [(x, y)]
+            seen.add((x, y))
+            while todo:
+                px, py = todo.pop()
+                group.append((px, py))
+                for nx in (px - 1, px, px + 1):
+                    for ny in (py - 1, py, py + 1):
+                        if 0 <= nx < width and 0 <= ny < height and data[nx, ny] and \
+                                (nx, ny) not in seen:
+                            seen.add((nx, ny))
+                            todo.append((nx, ny))
+            groups.append(group)
+    return groups
+
+
+def _normalised(pixels):
+    xs = [p[0] for p in pixels]
+    ys = [p[1] for p in pixels]
+    x0, y0 = min(xs), min(ys)
+    size = (max(xs) - x0 + 1, max(ys) - y0 + 1)
+    image = Image.new("L", size, 0)
+    for x, y in pixels:
+        image.putpixel((x - x0, y - y0), 255)
+    return image.resize(_NORMAL, Image.BILINEAR), size[0] / size[1]
+
+
+_rendered = {}
+
+
+def _reference(text):
+    if text not in _rendered:
+        font = ImageFont.truetype(CJK_FONT[0], 48, index=CJK_FONT[1])
+        image = Image.new("L", (48 * (len(text) + 1), 96), 255)
+        ImageDraw.Draw(image).text((10, 10), text, font=font, fill=0)
+        mask = _ink(image, 128)
+        pixels = [(x, y) for y in range(mask.height) for x in range(mask.width)
+                  if mask.getpixel((x, y))]
+        _rendered[text] = _normalised(pixels)
+    return _rendered[text]
+
+
+def read_caption(pixels):
+    """The text of CAPTIONS that these ink pixels look most like."""
+    drawn, aspect = _normalised(pixels)
+
+    def distance(text):
+        expected, expected_aspect = _reference(text)
+        shape = ImageStat.Stat(ImageChops.difference(drawn, expected)).mean[0] / 255
+        return shape + abs(aspect - expected_aspect) / max(aspect, expected_aspect)
+
+    return min(CAPTIONS, key=distance)
+
+
+def read_buttons(client):
+    """The captions of the buttons in the lower half of a box's client area,
+    from left to right. Glyph strokes are the small dark groups of pixels;
+    button edges and focus rectangles are long thin lines or single dots."""
+    lower = client.crop((0, client.height // 2, client.width, client.height))
+    glyphs = []
+    for group in _components(_ink(lower)):
+        xs = [p[0] for p in group]
+        ys = [p[1] for p in group]
+        if len(group) >= 4 and max(xs) - min(xs) < 24 and max(ys) - min(ys) < 24:
+            glyphs.append(group)
+    glyphs.sort(key=lambda g: min(p[0] for p in g))
+    runs = []
+    for group in glyphs:
+        left = min(p[0] for p in group)
+        if runs and left - max(p[0] for p in runs[-1]) <= 12:
+            runs[-1].extend(group)
+        else:
+            runs.append(list(group))
+    return [read_caption(run) for run in runs]

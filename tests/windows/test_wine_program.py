@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""lumaqi.exe under Wine, met as a person meets it on Windows: the notice and
+its Chinese button, the page handed to the default browser, the launcher
+centred at its outer size with Windows frames, the loading page and the menu,
+then the preview from each of the four buttons with its slideshow, pause and
+continue, the launcher blocked meanwhile, and Esc twice ending with 0.
+
+usage: test_wine_program.py launcher|preview PROGRAM.exe [SOURCE_DIR] [PROMOTION_ADDRESS]
+The checks are the Linux desktop tests' own, on a Wine session; what X11 says
+about a window there, Windows frames say here. Screenshots go to
+./screenshots/wine-<part> under the working directory.
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop"))
+
+import harness as h  # noqa: E402
+import screen as s  # noqa: E402
+import test_launcher  # noqa: E402
+import test_preview  # noqa: E402
+import wine  # noqa: E402
+from PIL import Image, ImageChops, ImageStat  # noqa: E402
+
+
+class WineLauncherTest(test_launcher.LauncherTest):
+    def notice_first(self):
+        super().notice_first()
+        d, c = self.d, self.c
+        c.equal(d.tool(["xdotool", "getwindowname", str(self.notice)]).strip(), h.NOTICE_TITLE,
+                "the notice's window is named 信息：")
+        box = d.client_geometry(self.notice)
+        c.equal(wine.read_buttons(d.screenshot(box=box)), [wine.OK],
+                "the notice has the one button 确定")
+
+    def window_icons(self):
+        """Windows makes the small icons from the resource; Wine hands them on."""
+        c = self.c
+        icons = {icon.size: icon for icon in self.d.window_icons(self.launcher)}
+        c.equal(sorted(icons), [(16, 16), (32, 32)],
+                "the window shows the icon at 16x16 and 32x32")
+        with Image.open(os.path.join(self.source, "src", "content", "pictures",
+                                     "default_icon.ico")) as ico:
+            full = ico.convert("RGBA")
+        for size, icon in icons.items():
+            expected = full.resize(size, Image.BOX)
+            error = sum(ImageStat.Stat(ImageChops.difference(icon, expected)).mean) / 4.0
+            c.check(error < 12.0, f"the {size[0]}x{size[1]} icon is the program icon",
+                    f"mean error {error:.1f}")
+
+
+class WinePreviewTest(test_preview.PreviewTest):
+    def frame_hints(self, caption, preview):
+        # Windows has no modal flag for the window manager: the launcher is
+        # disabled instead, which the clicks on it show. What Wine derives from
+        # the window's styles still says which buttons the frame has.
+        self.no_minimize_or_maximize(caption, preview)
+
+
+PARTS = {"launcher": WineLauncherTest, "preview": WinePreviewTest}
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in PARTS:
+        sys.exit(__doc__)
+    part = sys.argv[1]
+    binary, source, address = h.parse_arguments(sys.argv[1:])
+    return wine.run_wine_test(
+        f"test_wine_program {part}", f"wine-{part}",
+        lambda desktop, checks, shots: PARTS[part](desktop, checks, source, address, shots),
+        binary)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
