@@ -30,10 +30,10 @@ WINE_FONTS = "/usr/share/wine/fonts"
 # ones Qt picks for the message box and widgets.
 LINKED_FACES = ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif",
                 "Segoe UI", "MS Sans Serif", "SimSun", "Arial")
-# Wine draws a fixed-size captioned window's frame itself, inside the X
-# window: its default metrics give a 3-pixel fixed frame on every side and a
-# 19-pixel caption. (left, top, right, bottom)
-FRAME_INSETS = (3, 22, 3, 3)
+# Wine draws the frame of a fixed-size captioned window itself, inside the X
+# window: with its default metrics, a 3-pixel frame and an edge of 1 on each
+# side, and a 19-pixel caption above. (left, top, right, bottom)
+FRAME_INSETS = (4, 23, 4, 4)
 # No .NET or Gecko download dialogs at prefix creation, no menu entries
 # written for what gets installed.
 DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d"
@@ -131,14 +131,23 @@ class WineDesktop(h.Desktop):
         return self.wine_tool(["winepath", "-u", windows_path]).strip()
 
     def reg_query(self, key, value=None):
-        """The data of one registry value as `reg query` prints it, or None when it is not set."""
-        argv = [WINE, "reg", "query", key] + (["/v", value] if value else [])
-        out = self.wine_tool(argv, check=False)
+        """The data of one registry value as `reg query` prints it (value "": the
+        default one; None: the whole key's listing), or None when it is not set."""
+        argv = [WINE, "reg", "query", key]
+        if value is not None:
+            argv += ["/ve"] if value == "" else ["/v", value]
+        result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=h.EVENTUALLY)
+        out = result.stdout.decode("utf-8", errors="replace")
+        if result.returncode != 0:
+            return None
         if value is None:
-            return out if "HKEY_" in out else None
+            return out
+        name = value or "(Default)"
         for line in out.splitlines():
             parts = line.strip().split(None, 2)
-            if len(parts) >= 2 and parts[0].lower() == value.lower() and parts[1].startswith("REG_"):
+            if len(parts) >= 2 and parts[0].lower() == name.lower() and \
+                    parts[1].startswith("REG_"):
                 return parts[2] if len(parts) == 3 else ""
         return None
 
