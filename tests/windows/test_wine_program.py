@@ -13,6 +13,7 @@ about a window there, Windows frames say here. Screenshots go to
 
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -27,6 +28,12 @@ from PIL import Image, ImageChops, ImageStat  # noqa: E402
 
 
 class WineLauncherTest(test_launcher.LauncherTest):
+    # Windows frames are wider than openbox's: the client area is 667 wide.
+    background_spot_2 = (665, 240)
+    # Wine's GDI draws the CJK strokes at this size with grey edges: their
+    # darkest pixels are about 105, where X11's are black.
+    caption_darkness = 160
+
     def notice_first(self):
         super().notice_first()
         d, c = self.d, self.c
@@ -59,6 +66,26 @@ class WinePreviewTest(test_preview.PreviewTest):
         # the window's styles still says which buttons the frame has.
         self.no_minimize_or_maximize(caption, preview)
 
+    def no_minimize_or_maximize(self, caption, preview):
+        d, c = self.d, self.c
+        # Wine lists the functions the window's styles allow.
+        hints = d.motif_hints(preview)
+        c.check(hints is not None and hints[0] & 0x1 and
+                not hints[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+                f"{caption}: the preview's styles have no minimize and no maximize box",
+                f"_MOTIF_WM_HINTS {hints}")
+        # A double click on a Windows title bar maximizes what can be.
+        before = d.frame_geometry(preview)
+        x, y, w, _ = before
+        d.move_pointer(x + w // 2, y + 10)
+        d.tool(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        time.sleep(test_preview.QUIET_PERIOD)  # nothing to wait for: the frame must stay
+        c.equal(d.frame_geometry(preview), before,
+                f"{caption}: a double click on the title bar leaves the preview as it is")
+
+
+MWM_FUNC_MINIMIZE = 0x08
+MWM_FUNC_MAXIMIZE = 0x10
 
 PARTS = {"launcher": WineLauncherTest, "preview": WinePreviewTest}
 
