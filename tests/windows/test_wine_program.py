@@ -39,9 +39,13 @@ class WineLauncherTest(test_launcher.LauncherTest):
         d, c = self.d, self.c
         c.equal(d.tool(["xdotool", "getwindowname", str(self.notice)]).strip(), h.NOTICE_TITLE,
                 "the notice's window is named 信息：")
+        # Mapped is not yet painted under Wine: the button's caption shows when it is.
         box = d.client_geometry(self.notice)
-        c.equal(wine.read_buttons(d.screenshot(box=box)), [wine.OK],
-                "the notice has the one button 确定")
+        buttons = h.wait_until(lambda: wine.read_buttons(d.screenshot(box=box)), h.EVENTUALLY,
+                               "the notice's button to be drawn", interval=0.2)
+        c.equal(buttons, [wine.OK], "the notice has the one button 确定")
+        x, y, w, h_ = d.frame_geometry(self.notice)
+        self.save("notice.png", d.screenshot().crop((x - 20, y - 20, x + w + 20, y + h_ + 20)))
 
     def window_icons(self):
         """Windows makes the small icons from the resource; Wine hands them on."""

@@ -40,12 +40,13 @@ class QuestionTest:
         before = len(d.recorded())
         box = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
         d.wait_active(box)
-        shot = d.screenshot()
+        buttons = h.wait_until(
+            lambda: wine.read_buttons(d.screenshot(box=d.client_geometry(box))), h.EVENTUALLY,
+            "the box's buttons to be drawn", interval=0.2)
         x, y, w, h_ = d.frame_geometry(box)
         h.save_screenshot(self.shots, f"question-{key}.png",
-                          shot.crop((x - 20, y - 20, x + w + 20, y + h_ + 20)))
-        c.equal(wine.read_buttons(d.screenshot(box=d.client_geometry(box))),
-                [wine.YES, wine.NO], f"{what}: the box has the buttons 是 and 否")
+                          d.screenshot().crop((x - 20, y - 20, x + w + 20, y + h_ + 20)))
+        c.equal(buttons, [wine.YES, wine.NO], f"{what}: the box has the buttons 是 and 否")
         d.key(key)
         d.wait_window_gone(box)
         h.wait_until(lambda: "answer" in self.program.log(), h.EVENTUALLY,
