@@ -52,8 +52,8 @@ bool startBrowser(const QString& address)
     // The program the user's desktop opens web addresses with.
     wchar_t program[MAX_PATH * 2];
     DWORD length = MAX_PATH * 2;
-    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, L"https", L"open",
-                                 program, &length)))
+    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, L"https", L"open", program,
+                                 &length)))
         return false;
     const QString executable = QString::fromWCharArray(program);
     std::wstring line = windowsCommandLine({executable, address}).toStdWString();

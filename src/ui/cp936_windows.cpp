@@ -30,8 +30,8 @@ std::size_t characterLength(Cp936Codec::Direction direction, unsigned char lead)
 
 bool toWide(UINT codePage, const char* src, std::size_t length, std::wstring& wide)
 {
-    const int count = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, src, int(length),
-                                          nullptr, 0);
+    const int count =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, src, int(length), nullptr, 0);
     if (count <= 0)
         return false;
     wide.resize(std::size_t(count));
@@ -104,8 +104,7 @@ bool Cp936Codec::convert(const char*& src, std::size_t& left, QByteArray& out)
         return true;
     }
     while (left > 0) {
-        const std::size_t length =
-            characterLength(m_direction, static_cast<unsigned char>(*src));
+        const std::size_t length = characterLength(m_direction, static_cast<unsigned char>(*src));
         if (length > left || !convertAll(m_direction, src, length, out))
             return false;
         src += length;

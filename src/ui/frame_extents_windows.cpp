@@ -1,5 +1,5 @@
-#include "ui/frame_extents.h"
 #include "ui/frame_extents_windows.h"
+#include "ui/frame_extents.h"
 
 #include <QGuiApplication>
 #include <QWidget>

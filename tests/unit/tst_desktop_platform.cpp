@@ -1,195 +1,38 @@
-#include "shell/desktop_platform.h"
-#include "support/processes.h"
+#include "desktop_platform_cases.h"
 
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QTemporaryDir>
+#include "shell/desktop_platform.h"
+
 #include <QTest>
 
-#include <csignal>
-
-#include <unistd.h>
-
-// The desktop platform's open operation on a machine that has nothing to open
-// an address with, and with a handler that records what it is given.
-using processes::childrenOf;
-using processes::numbersIn;
-using processes::threadCount;
-
+// What the desktop platform does the same way on every system; each system's
+// own way of handing an address on is tested in desktop_platform_<system>.cpp,
+// run by the same program.
 class DesktopPlatformTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_home.isValid());
-        for (const char* name :
-             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-              "XDG_CURRENT_DESKTOP", "BROWSER", "DESKTOP_SESSION"})
-            qunsetenv(name);
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", m_home.filePath("none").toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", m_home.filePath("none").toLocal8Bit());
-        m_path = qgetenv("PATH");
-    }
-    void cleanup() { qputenv("PATH", m_path); }
-
-    void nothingToOpenWith()
-    {
-        shell::DesktopPlatform platform;
-        QVERIFY(!platform.openAddress("https://www.example.com/xuexi/?soft"));
-        qputenv("PATH", m_home.filePath("empty-bin").toLocal8Bit());
-        QVERIFY(!platform.startBrowser("https://www.example.com/xuexi/?soft"));
-    }
-
-    // Only web addresses reach a browser, as its one argument.
-    void browserGetsTheAddressAsOneArgument_data()
+    // Checked before any system is asked: only web addresses reach a browser,
+    // and only they and mailto addresses are opened.
+    void refusesWhatIsNotAnAddressForIt_data()
     {
         QTest::addColumn<QByteArray>("address");
-        QTest::addColumn<bool>("started");
-        QTest::newRow("web address") << QByteArray("https://www.example.com/xuexi/?soft") << true;
-        QTest::newRow("shell characters stay inside the argument")
-            << QByteArray("https://www.example.com/xuexi/?soft;touch%20x") << true;
-        QTest::newRow("an option is not an address") << QByteArray("--version") << false;
-        QTest::newRow("a local file is not an address")
-            << QByteArray("file:///etc/passwd") << false;
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("an option") << QByteArray("--version") << false;
+        QTest::newRow("a local file") << QByteArray("file:///etc/passwd") << false;
         QTest::newRow("no host") << QByteArray("https:///xuexi") << false;
+        QTest::newRow("a program's scheme") << QByteArray("ms-settings:display") << false;
+        QTest::newRow("a mail address is opened, not browsed")
+            << QByteArray("mailto:someone@example.com") << true;
     }
-    void browserGetsTheAddressAsOneArgument()
+    void refusesWhatIsNotAnAddressForIt()
     {
         QFETCH(QByteArray, address);
-        QFETCH(bool, started);
-        const QString bin = m_home.filePath("bin");
-        QDir().mkpath(bin);
-        const QString record = m_home.filePath("record");
-        QFile::remove(record);
-        QFile script(bin + "/sensible-browser");
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
-                         .arg(record)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toLocal8Bit());
-
+        QFETCH(bool, opens);
         shell::DesktopPlatform platform;
-        QCOMPARE(platform.startBrowser(address), started);
-        if (!started) {
-            QTest::qWait(200);
-            QVERIFY(!QFile::exists(record));
-            return;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 60000);
-        QFile result(record);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = result.readAll().split('\n');
-        QCOMPARE(lines.value(0), QByteArray("1"));
-        QCOMPARE(lines.value(1), address);
-    }
-
-    // A handler named in the user's mimeapps.list: the address goes to
-    // xdg-open as its one argument.
-    void handlerNamedInTheMimeSettings()
-    {
-        const QString config = m_home.filePath("config");
-        QDir().mkpath(config);
-        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", m_home.filePath("data").toLocal8Bit());
-        const QString bin = m_home.filePath("open-bin");
-        QDir().mkpath(bin);
-        const QString record = m_home.filePath("opened");
-        writeRecorder(bin + "/xdg-open", record);
-        qputenv("PATH", bin.toLocal8Bit());
-
-        shell::DesktopPlatform platform;
-        const QByteArray address = "https://www.example.com/xuexi/?soft";
-        QVERIFY(!platform.openAddress(address)); // nothing named yet
-
-        QFile list(config + "/mimeapps.list");
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
-        list.close();
-        QVERIFY(platform.openAddress(address));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record) && QFileInfo(record).size() > 0, 60000);
-        QFile result(record);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QCOMPARE(result.readAll().split('\n').mid(0, 2), (QList<QByteArray>{"1", address}));
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
-    }
-
-    // What is started is on its own: a session of its own (a terminal's
-    // Ctrl+C does not reach it), nothing to read or write, and once it has
-    // ended it leaves no zombie behind.
-    void startedProgramIsDetached()
-    {
-        const QString bin = m_home.filePath("detached-bin");
-        QDir().mkpath(bin);
-        const QString record = m_home.filePath("detached");
-        QFile script(bin + "/sensible-browser");
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                                    "{ echo $$; cut -d' ' -f6 /proc/$$/stat; echo \"$fds\"; }"
-                                    " > '%1.part'\nmv '%1.part' '%1'\n")
-                         .arg(record)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toLocal8Bit() + ":/usr/bin:/bin");
-
-        shell::DesktopPlatform platform;
-        QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 60000);
-        QFile result(record);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = result.readAll().trimmed().split('\n');
-        QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[1], lines[0]); // the session leader
-        QVERIFY(lines[1].toLong() != getsid(0));
-        for (int fd = 2; fd < 5; ++fd)
-            QCOMPARE(lines[fd], QByteArray("/dev/null"));
-        QTRY_VERIFY_WITH_TIMEOUT(childrenOf(getpid()).isEmpty(), 60000);
-    }
-
-    // Browsers that stay open as long as the person uses them (xdg-open
-    // waits for them): starting many costs no thread each, and each one is
-    // reaped when it ends.
-    void programsThatKeepRunningCostNoThreads()
-    {
-        const QString bin = m_home.filePath("staying-bin");
-        QDir().mkpath(bin);
-        const QString pids = m_home.filePath("staying-pids");
-        QFile script(bin + "/sensible-browser");
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec sleep 600\n").arg(pids).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toLocal8Bit() + ":/usr/bin:/bin");
-
-        const auto endThem = [&] {
-            for (const int pid : numbersIn(pids))
-                kill(pid, SIGTERM);
-        };
-        auto onFailure = qScopeGuard(endThem);
-        shell::DesktopPlatform platform;
-        QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
-        QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), 1, 60000);
-        const int threads = threadCount();
-        QVERIFY(threads > 0);
-        const int starts = 20;
-        for (int i = 0; i < starts; ++i)
-            QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
-        QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), starts + 1, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(getpid()).size(), starts + 1, 60000);
-        QCOMPARE(threadCount(), threads);
-
-        onFailure.dismiss();
-        endThem();
-        QTRY_VERIFY_WITH_TIMEOUT(childrenOf(getpid()).isEmpty(), 60000);
+        QVERIFY(!platform.startBrowser(address));
+        if (!opens)
+            QVERIFY(!platform.openAddress(address));
     }
 
     void generatorStartsFromAFixedState()
@@ -226,23 +69,16 @@ private Q_SLOTS:
         shell::DesktopPlatform platform;
         QCOMPARE(platform.localNow().time().msec(), 0);
     }
-
-private:
-    // A stand-in program that writes its argument count and arguments to `record`.
-    static void writeRecorder(const QString& path, const QString& record)
-    {
-        QFile script(path);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
-                         .arg(record)
-                         .toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QTemporaryDir m_home;
-    QByteArray m_path;
 };
 
-QTEST_GUILESS_MAIN(DesktopPlatformTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    DesktopPlatformTest shared;
+    int failed = QTest::qExec(&shared, argc, argv);
+    const std::unique_ptr<QObject> system = systemDesktopCases();
+    failed += QTest::qExec(system.get(), argc, argv);
+    return failed;
+}
+
 #include "tst_desktop_platform.moc"

@@ -70,6 +70,58 @@ private Q_SLOTS:
                  QByteArray("\xBC\xCC\xD0\xF8\xB2\xA5\xB7\xC5"));
     }
 
+    // Each system converts with its own codec; for what the program can meet
+    // they must agree, down to what counts as not CP936.
+    void decodesAsCp936_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("decoded");
+        QTest::newRow("euro sign") << QByteArray("A\x80"
+                                                 "B")
+                                   << QStringLiteral("A\u20ACB");
+        QTest::newRow("ideographic space") << QByteArray("\xA1\xA1") << QStringLiteral("\u3000");
+        QTest::newRow("pinyin letter") << QByteArray("\xA8\xA6") << QStringLiteral("\u00E9");
+        QTest::newRow("user-defined area")
+            << QByteArray("\xAA\xA1") << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("GB18030 four bytes") << QByteArray("\x81\x30\x81\x30")
+                                            << QStringLiteral("\uFFFD"
+                                                              "0\uFFFD"
+                                                              "0");
+        QTest::newRow("cut short") << QByteArray("A\xB6") << QStringLiteral("A\uFFFD");
+    }
+    void decodesAsCp936()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, decoded);
+        QCOMPARE(ui::fromCp936(stored), decoded);
+    }
+
+    void encodesAsCp936_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("euro sign") << QStringLiteral("\u20AC") << QByteArray("\x80");
+        QTest::newRow("pinyin letter") << QStringLiteral("\u00E9") << QByteArray("\xA8\xA6");
+        QTest::newRow("mixed") << QStringLiteral("3.9\u7248") << QByteArray("3.9\xB0\xE6");
+    }
+    void encodesAsCp936()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(ui::toCp936(text), stored);
+    }
+
+    // A character CP936 lacks becomes question marks, with what is around it
+    // kept.
+    void missingCharacterIsSubstituted()
+    {
+        const QByteArray stored = ui::toCp936(QStringLiteral("A\u0E01B"));
+        QVERIFY2(stored.startsWith('A') && stored.endsWith('B') && stored.size() > 2,
+                 stored.toHex().constData());
+        for (const char c : stored.mid(1, stored.size() - 2))
+            QCOMPARE(c, '?');
+    }
+
     void invalidBytesDecodeToReplacement()
     {
         QCOMPARE(ui::fromCp936(QByteArray("A\xFF"
