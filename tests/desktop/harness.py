@@ -836,16 +836,17 @@ def report_stop(checks, run, error, desktop, test, shots=None, shot="at-failure.
         print("---- program output ----\n" + test.program.log())
 
 
-def run_desktop_test(name, what, make_test, binary, screen=None, options=None):
+def run_desktop_test(name, what, make_test, binary, screen=None, options=None, kind=None):
     """Runs make_test(desktop, checks, shots).run(binary) on a desktop of its own
-    (made with options, keyword arguments of Desktop) and returns the exit code.
+    (a Desktop, or the subclass kind, made with options, its keyword
+    arguments) and returns the exit code.
     A run that stops counts as a failed check, with a screenshot of the whole
     screen and the program's output."""
     shots = os.path.join(os.getcwd(), "screenshots", what)
     os.makedirs(shots, exist_ok=True)
     checks = Checks(name)
     try:
-        with Desktop(*(screen or ()), **(options or {})) as desktop:
+        with (kind or Desktop)(*(screen or ()), **(options or {})) as desktop:
             test = make_test(desktop, checks, shots)
             try:
                 test.run(binary)

@@ -26,6 +26,12 @@ QUIET_PERIOD = 2.0
 
 
 class LauncherTest:
+    # A spot right of the page container, and how dark the caption's glyphs
+    # get at their darkest: the window system's frame and its text rendering
+    # decide these.
+    background_spot_2 = s.BACKGROUND_SPOT_2
+    caption_darkness = 100
+
     def __init__(self, desktop, checks, source, address, shots):
         self.d = desktop
         self.c = checks
@@ -129,8 +135,8 @@ class LauncherTest:
         background = shot.getpixel((origin[0] + s.BACKGROUND_SPOT[0],
                                     origin[1] + s.BACKGROUND_SPOT[1]))
         self.background = background
-        c.equal(shot.getpixel((origin[0] + s.BACKGROUND_SPOT_2[0],
-                               origin[1] + s.BACKGROUND_SPOT_2[1])),
+        c.equal(shot.getpixel((origin[0] + self.background_spot_2[0],
+                               origin[1] + self.background_spot_2[1])),
                 background, "the window background is one colour")
 
         box = s.crop(shot, s.BANNER_BOX, origin)
@@ -169,7 +175,7 @@ class LauncherTest:
                 f"top {top}, bottom {bottom}, right {right}, background {background}")
 
         label = s.crop(shot, s.LOADING_LABEL, origin)
-        c.check(sum(1 for p in label.getdata() if s.luminance(p) < 100) > 30,
+        c.check(sum(1 for p in label.getdata() if s.luminance(p) < self.caption_darkness) > 30,
                 "the caption 加载中... is drawn over the banner's box")
         strip = s.crop(shot, s.BELOW_BAR, origin)
         off = s.off_pixels(strip, background)

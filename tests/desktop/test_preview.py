@@ -105,17 +105,7 @@ class PreviewTest:
         c.check(h.poll(lambda: d.active_window() == preview, h.EVENTUALLY),
                 f"{caption}: the preview is the active window")
         c.check(d.is_viewable(self.launcher), f"{caption}: the launcher stays on screen")
-        c.check("_NET_WM_STATE_MODAL" in d.window_state(preview),
-                f"{caption}: the preview is declared modal")
-        hints = d.motif_hints(preview)
-        c.check(hints is not None and hints[0] & 0x3 == 0x3 and
-                not hints[1] & MWM_FUNCTIONS_FORBIDDEN and
-                not hints[2] & MWM_DECORATIONS_FORBIDDEN,
-                f"{caption}: the preview asks for no minimize and no maximize button",
-                f"_MOTIF_WM_HINTS {hints}")
-        actions = d.allowed_actions(preview)
-        c.check(not {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & actions,
-                f"{caption}: the preview cannot be maximized", f"{sorted(actions)}")
+        self.frame_hints(caption, preview)
 
         shot = d.screenshot()
         origin = d.client_geometry(preview)[:2]
@@ -128,6 +118,25 @@ class PreviewTest:
         if caption == "读得快":
             self.save("preview.png", self.framed(preview, shot))
         return preview
+
+    def frame_hints(self, caption, preview):
+        """What the window manager is told about the preview's frame."""
+        d, c = self.d, self.c
+        c.check("_NET_WM_STATE_MODAL" in d.window_state(preview),
+                f"{caption}: the preview is declared modal")
+        self.no_minimize_or_maximize(caption, preview)
+
+    def no_minimize_or_maximize(self, caption, preview):
+        d, c = self.d, self.c
+        hints = d.motif_hints(preview)
+        c.check(hints is not None and hints[0] & 0x3 == 0x3 and
+                not hints[1] & MWM_FUNCTIONS_FORBIDDEN and
+                not hints[2] & MWM_DECORATIONS_FORBIDDEN,
+                f"{caption}: the preview asks for no minimize and no maximize button",
+                f"_MOTIF_WM_HINTS {hints}")
+        actions = d.allowed_actions(preview)
+        c.check(not {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"} & actions,
+                f"{caption}: the preview cannot be maximized", f"{sorted(actions)}")
 
     def close_preview(self, caption, preview):
         d, c = self.d, self.c
