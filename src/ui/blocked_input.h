@@ -31,4 +31,8 @@ std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
 // list would.
 void present(QWidget& window);
 
+// The window system's own part of present(), after Qt's requests: what they
+// leave undone on that system.
+void presentNatively(QWidget& window);
+
 } // namespace ui

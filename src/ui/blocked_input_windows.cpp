@@ -90,12 +90,8 @@ std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
     return std::make_unique<Watch>(window, std::move(reached));
 }
 
-void present(QWidget& window)
+void presentNatively(QWidget& window)
 {
-    if (window.isMinimized())
-        window.showNormal();
-    window.raise();
-    window.activateWindow();
     if (QGuiApplication::platformName() != u"windows")
         return;
     // A program may bring its own window to the foreground while it is

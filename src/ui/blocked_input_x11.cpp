@@ -141,12 +141,8 @@ std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
     return std::make_unique<Watch>(window, std::move(reached));
 }
 
-void present(QWidget& window)
+void presentNatively(QWidget& window)
 {
-    if (window.isMinimized())
-        window.showNormal();
-    window.raise();
-    window.activateWindow();
     xcb_connection_t* c = x11::qtConnection();
     if (!c)
         return;
