@@ -3,6 +3,9 @@
 // time a program's windows from its own clock. Polling tools see a map only on
 // their next look; this sees it as it happens.
 //
+// With --unmanaged (an X server with no window manager) it reports the maps
+// of the root's own children instead: there are no frames then.
+//
 // Output, one line each, flushed at once:
 //   ready
 //   map <client id> <seconds>
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -25,8 +29,9 @@ double now()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool unmanaged = argc > 1 && std::strcmp(argv[1], "--unmanaged") == 0;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "map_watch: cannot connect to the display\n");
@@ -55,6 +60,8 @@ int main()
             const auto found = clientOfFrame.find(e->window);
             if (found != clientOfFrame.end())
                 std::printf("map 0x%x %.6f\n", found->second, at);
+            else if (unmanaged && e->event == root && !e->override_redirect)
+                std::printf("map 0x%x %.6f\n", e->window, at);
             break;
         }
         case XCB_UNMAP_NOTIFY: {
@@ -62,6 +69,8 @@ int main()
             const auto found = clientOfFrame.find(e->window);
             if (found != clientOfFrame.end())
                 std::printf("unmap 0x%x %.6f\n", found->second, at);
+            else if (unmanaged && e->event == root)
+                std::printf("unmap 0x%x %.6f\n", e->window, at);
             break;
         }
         case XCB_DESTROY_NOTIFY: {
