@@ -17,3 +17,10 @@ if(NOT EXISTS "${LUMAQI_WINDOWS_DEPS_PREFIX}/complete")
                         "${LUMAQI_WINDOWS_DEPS_PREFIX}); run scripts/build-windows-deps first.")
 endif()
 include("${LUMAQI_WINDOWS_DEPS_PREFIX}/qt/lib/cmake/Qt6/qt.toolchain.cmake")
+
+# Linked as the static Qt is built: every function and datum in a section of
+# its own, and what nothing reaches dropped at the link. Most of Qt's code is
+# never called by a program this small.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
