@@ -320,6 +320,11 @@ def wine_figures(starts, cold_starts):
               "bare_window": "bare window"}
     droppable = page_cache_droppable()
     with tempfile.TemporaryDirectory() as folder:
+        # Started as they ship: stripped (the unstripped files are twice the size).
+        for name, path in programs.items():
+            os.makedirs(os.path.join(folder, name))
+            programs[name] = os.path.join(folder, name, os.path.basename(path))
+            run([MINGW + "strip", "-o", programs[name], path])
         watcher = os.path.join(folder, "map_watch")
         run(["g++", "-std=c++20", "-O2", os.path.join(HERE, "map_watch.cpp"), "-lxcb",
              "-o", watcher])
@@ -405,7 +410,8 @@ def section(heading, info, size, timing):
     lines += [
         "Exec → the first window mapped under Wine (" + run(["wine", "--version"]).strip()
         + ") on Xvfb with no window manager, one Wine prefix and one persistent wineserver, "
-        "the three programs (trimmed) taking turns, after one uncounted start of each; "
+        "the three programs (trimmed, stripped) taking turns, after one uncounted start of "
+        "each; "
         f"{warm['lumaqi']['n']} starts each. For lumaqi.exe and the bare box that window "
         "is the notice; each program is ended once it is mapped.",
         "",
