@@ -159,11 +159,13 @@ int main(int argc, char** argv)
         shell::Program program(platform, app::programLayouts(), app::programHandlers());
         std::function<void()> openNext = [&] {
             if (int(previewMs.size()) >= openings) {
-                program.window(kLauncher).close();
+                program.context().window(kLauncher).close();
                 return;
             }
             // Returns once the preview has been closed again.
-            program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
+            program.context()
+                .control<ui::PushButton>(kLauncher, launcher::names::kReadFast)
+                .click();
             QTimer::singleShot(0, &app, openNext);
         };
         painted = [&](const QString& name) {
@@ -171,15 +173,17 @@ int main(int argc, char** argv)
                 // The menu page is painted before the first opening, as a
                 // person sees it before clicking.
                 QTimer::singleShot(0, &app, [&] {
-                    program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages)
+                    program.context()
+                        .control<ui::TabbedContainer>(kLauncher, launcher::names::kPages)
                         .setCurrentPage(1);
-                    program.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer)
+                    program.context()
+                        .control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer)
                         .setInterval(0);
                     QTimer::singleShot(100, &app, openNext);
                 });
                 return;
             }
-            QTimer::singleShot(0, &app, [&] { program.window(kPreview).close(); });
+            QTimer::singleShot(0, &app, [&] { program.context().window(kPreview).close(); });
         };
         program.start();
         program.end();

@@ -49,16 +49,16 @@ int main(int argc, char** argv)
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-            if (!program.isOpen(shell::WindowId::Launcher))
+            if (!program.context().isOpen(shell::WindowId::Launcher))
                 return;
             if (!shown.isValid())
                 shown.start();
-            auto& tabs = program.control<ui::TabbedContainer>(shell::WindowId::Launcher,
-                                                              launcher::names::kPages);
+            auto& tabs = program.context().control<ui::TabbedContainer>(shell::WindowId::Launcher,
+                                                                        launcher::names::kPages);
             if (tabs.currentPage() == 1) {
                 seconds.push_back(shown.elapsed() / 1000.0);
                 ticks.push_back(platform.draws);
-                program.window(shell::WindowId::Launcher).close();
+                program.context().window(shell::WindowId::Launcher).close();
             }
         });
         poll.start();
