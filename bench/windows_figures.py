@@ -21,6 +21,7 @@ the Wine process with lumaqi.exe in its menu and with the bare window shown.
 
 import os
 import re
+import select
 import shutil
 import statistics
 import subprocess
@@ -214,8 +215,6 @@ class Watch:
     """bench/map_watch --unmanaged on the desktop's display."""
 
     def __init__(self, desktop, binary):
-        import select
-        self._select = select.select
         self.process = subprocess.Popen([binary, "--unmanaged"], env=desktop.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         start_new_session=True)
@@ -229,7 +228,7 @@ class Watch:
             left = deadline - time.monotonic()
             if left <= 0:
                 return None
-            ready, _, _ = self._select([self.process.stdout], [], [], left)
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
             if ready:
                 chunk = os.read(self.process.stdout.fileno(), 4096)
                 if not chunk:
