@@ -51,17 +51,28 @@ class PE:
         return self.data[offset:self.data.index(b"\0", offset)].decode("latin-1")
 
     def imports(self):
-        """The names of the DLLs in the import table, in order."""
+        """{DLL name: [function names or ordinals]} of the import table."""
         rva, _ = self.directory(DATA_IMPORT)
-        names = []
+        found = {}
         if not rva:
-            return names
+            return found
         entry = self.offset(rva)
         while True:
-            fields = struct.unpack_from("<5I", self.data, entry)
-            if not any(fields):
-                return names
-            names.append(self._cstring(self.offset(fields[3])))
+            lookup, _, _, name, thunks = struct.unpack_from("<5I", self.data, entry)
+            if not any((lookup, name, thunks)):
+                return found
+            functions = []
+            at = self.offset(lookup or thunks)
+            while True:
+                item = struct.unpack_from("<Q", self.data, at)[0]
+                if not item:
+                    break
+                if item & (1 << 63):
+                    functions.append(item & 0xFFFF)
+                else:
+                    functions.append(self._cstring(self.offset(item & 0x7FFFFFFF) + 2))
+                at += 8
+            found[self._cstring(self.offset(name))] = functions
             entry += 20
 
     def load_config(self):
