@@ -56,18 +56,22 @@ QUIET = 1.0 * h.SLOWDOWN
 
 
 def link_target(data):
-    """The target path of a Shell Link (.lnk) file: its LinkInfo's local
-    base path with the common suffix, else its relative path string."""
+    """The target path of a Shell Link (.lnk) file and its string data.
+    The path comes from the item list, whose file items carry their long
+    names in UTF-16; the LinkInfo's base path, which Wine writes in the
+    system's ANSI code page only, is the fallback."""
     if len(data) < 0x4C or struct.unpack_from("<I", data, 0)[0] != 0x4C:
         raise ValueError("not a shell link")
     flags = struct.unpack_from("<I", data, 0x14)[0]
     offset = 0x4C
-    if flags & 0x01:  # HasLinkTargetIDList
-        offset += 2 + struct.unpack_from("<H", data, offset)[0]
     target = None
+    if flags & 0x01:  # HasLinkTargetIDList
+        size = struct.unpack_from("<H", data, offset)[0]
+        target = _item_list_path(data[offset + 2:offset + 2 + size])
+        offset += 2 + size
     if flags & 0x02:  # HasLinkInfo
         size, header, info_flags, _, base, _, suffix = struct.unpack_from("<7I", data, offset)
-        if info_flags & 0x01:
+        if info_flags & 0x01 and not target:
             if header >= 0x24:
                 base_w, suffix_w = struct.unpack_from("<2I", data, offset + 0x1C)
                 target = _wide_z(data, offset + base_w) + _wide_z(data, offset + suffix_w)
@@ -87,15 +91,27 @@ def link_target(data):
     return target, strings
 
 
-def _ansi_z(data, start):
-    return data[start:data.index(b"\0", start)].decode("latin-1")
-
-
-def _wide_z(data, start):
-    end = start
-    while data[end:end + 2] != b"\0\0":
-        end += 2
-    return data[start:end].decode("utf-16-le")
+def _item_list_path(items):
+    """A file-system path from a shell item list: the drive item, then one
+    file entry item per folder and the file. A file entry's UTF-16 long name
+    ends just before the item's last word (the offset of its extension
+    block); it is read backwards up to the first NUL or control unit."""
+    parts, offset = [], 0
+    while offset + 2 <= len(items):
+        size = struct.unpack_from("<H", items, offset)[0]
+        if size == 0:
+            break
+        item = items[offset:offset + size]
+        kind = item[2] & 0x70 if len(item) > 2 else 0
+        if item[2:3] in (b"\x2f", b"\x23"):
+            parts.append(item[3:item.index(b"\0", 3)].decode("latin-1").rstrip("\\"))
+        elif kind == 0x30 and size > 6 and item[-4:-2] == b"\0\0":
+            end = start = size - 4
+            while start >= 2 and struct.unpack_from("<H", item, start - 2)[0] >= 0x20:
+                start -= 2
+            parts.append(item[start:end].decode("utf-16-le"))
+        offset += size
+    return "\\".join(parts) if len(parts) > 1 else None
 
 
 def package_version(name):
@@ -138,26 +154,27 @@ class InstallerTest:
 
     # --- what is installed -----------------------------------------------
 
-    def registry(self, key, value=None):
+    def entries(self, key):
+        """{subkey: values} under HKLM\\Software\\<key> (and WOW6432Node)."""
+        found = {}
         for root in SOFTWARE_KEYS:
-            found = self.d.reg_query(rf"{root}\{key}", value)
-            if found is not None:
-                return found
+            found.update(self.d.reg_export(rf"{root}\{key}"))
+        return found
+
+    def values(self, key):
+        """The values of one key under HKLM\\Software, or None when it is not there."""
+        for full, values in self.entries(key).items():
+            if full.lower().endswith("\\" + key.lower()):
+                return values
         return None
 
     def product_entries(self):
-        """The Add/Remove Programs entries that name this product."""
-        entries = []
-        for root in SOFTWARE_KEYS:
-            listing = self.d.reg_query(rf"{root}\{UNINSTALL_ROOT}") or ""
-            for line in listing.splitlines():
-                key = line.strip()
-                if not key.upper().startswith("HKEY_") or key.rstrip("\\").endswith("Uninstall"):
-                    continue
-                name = self.d.reg_query(key, "DisplayName") or ""
-                if PRODUCT in name or "Lumaqi" in name:
-                    entries.append((key, name))
-        return entries
+        """The Add/Remove Programs entries that name this product: {key: values}."""
+        return {key: values for key, values in self.entries(UNINSTALL_ROOT).items()
+                if "Lumaqi" in str(values.get("DisplayName", ""))}
+
+    def entry_names(self):
+        return sorted(values["DisplayName"] for values in self.product_entries().values())
 
     def drive_c(self, *parts):
         return os.path.join(self.d.prefix, "drive_c", *parts)
@@ -256,7 +273,7 @@ class InstallerTest:
         program = d.launch(installer, log_name=f"install-{version}.log", args=["/S"])
         c.equal(program.wait_exit(2 * h.EVENTUALLY), 0,
                 f"the silent installer of {version} ends with 0")
-        c.equal([name for _, name in self.product_entries()], [f"{PRODUCT} {version}"],
+        c.equal(self.entry_names(), [f"{PRODUCT} {version}"],
                 f"{version} is listed in Add/Remove Programs")
 
     def install_by_hand(self):
@@ -274,8 +291,8 @@ class InstallerTest:
         uninstaller = self.drive_c("Program Files", PRODUCT, "uninstall.exe")
 
         def files_written():
-            h.wait_until(lambda: self.registry(UNINSTALL, "EstimatedSize") is not None and
-                         os.path.isfile(uninstaller), 4 * h.EVENTUALLY,
+            h.wait_until(lambda: os.path.isfile(uninstaller) and
+                         "EstimatedSize" in (self.values(UNINSTALL) or {}), 4 * h.EVENTUALLY,
                          "the installer to write the program and its entry")
 
         before = {w for w, _, _ in d.clients()}
@@ -283,30 +300,27 @@ class InstallerTest:
                                  ("directory", None), ("installing", files_written),
                                  ("finish", None)], "installer")
         d.wait_window_gone(wizard, 2 * h.EVENTUALLY)
-        # "运行 Lumaqi高效学习法" was ticked: the program comes up.
+        # "运行 Lumaqi高效学习法" was ticked: the program comes up, with its
+        # notice first; it is ended in this prefix only.
         titles = (h.NOTICE_TITLE, h.LAUNCHER_TITLE)
 
         def started():
-            for window, pid, name in d.clients():
-                if window not in before and name in titles:
-                    return pid
-            return None
+            return [w for w, _, name in d.clients() if w not in before and name in titles]
 
-        pid = h.poll(started, 2 * h.EVENTUALLY)
-        c.check(pid, "the finish page starts the program")
-        if pid:
-            os.kill(pid, signal.SIGKILL)
-            h.wait_until(lambda: not started(), h.EVENTUALLY, "the started program to end")
+        c.check(h.poll(started, 2 * h.EVENTUALLY), "the finish page starts the program",
+                f"windows {d.clients()}")
+        d.wine_tool([wine.WINE, "taskkill", "/f", "/im", PROGRAM], check=False)
+        h.wait_until(lambda: not started(), h.EVENTUALLY, "the started program to end")
 
     def check_installed(self):
         d, c = self.d, self.c
-        entries = self.product_entries()
-        c.equal([name for _, name in entries], [f"{PRODUCT} {self.version}"],
+        c.equal(self.entry_names(), [f"{PRODUCT} {self.version}"],
                 "one Add/Remove Programs entry, named with the product and its version")
-        folder = self.registry(INSTALL, "")
+        folder = (self.values(INSTALL) or {}).get("")
         c.equal(folder, rf"C:\Program Files\{PRODUCT}",
                 "the program goes to Program Files under the product's name")
-        values = {name: self.registry(UNINSTALL, name) for name in
+        values = self.values(UNINSTALL) or {}
+        values = {name: values.get(name) for name in
                   ("DisplayVersion", "Publisher", "DisplayIcon", "UninstallString",
                    "InstallLocation", "EstimatedSize")}
         c.equal(values["DisplayVersion"], self.version, "the entry shows the version")
@@ -315,7 +329,7 @@ class InstallerTest:
         c.equal(values["DisplayIcon"], rf"{folder}\{PROGRAM}",
                 "the entry shows the program's icon")
         exe = d.unix_path(rf"{folder}\{PROGRAM}") if folder else ""
-        size = int(values["EstimatedSize"] or "0", 0)
+        size = values["EstimatedSize"] or 0
         exe_size = os.path.getsize(exe) if os.path.isfile(exe) else 0
         c.check(exe_size and abs(size - exe_size / 1024) < 200,
                 "the entry shows the size of what is installed",
@@ -390,8 +404,8 @@ class InstallerTest:
                                            "Programs", PRODUCT)),
                 "uninstalling removes the Start-menu folder")
         c.equal(self.desktop_links(), [], "uninstalling removes the desktop shortcut")
-        c.equal(self.product_entries(), [], "uninstalling removes the Add/Remove Programs entry")
-        c.check(self.registry(INSTALL) is None, "uninstalling removes the install location key")
+        c.equal(self.entry_names(), [], "uninstalling removes the Add/Remove Programs entry")
+        c.equal(self.values(INSTALL), None, "uninstalling removes the install location key")
 
 
 def main():
