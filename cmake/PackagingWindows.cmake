@@ -57,6 +57,23 @@ list(PREPEND CMAKE_MODULE_PATH "${PROJECT_SOURCE_DIR}/dist/windows")
 set(_lumaqi_ico "${PROJECT_SOURCE_DIR}/src/content/pictures/default_icon.ico")
 set(CPACK_NSIS_MUI_ICON "${_lumaqi_ico}")
 set(CPACK_NSIS_MUI_UNIICON "${_lumaqi_ico}")
+
+# The picture of the first and last pages, made from the icon here; Debian's
+# python3-pil belongs to /usr/bin/python3.
+set(LUMAQI_ICON_PYTHON "/usr/bin/python3"
+    CACHE FILEPATH "Python 3 interpreter with PIL, used to make the installer's picture")
+set(_lumaqi_wizard "${PROJECT_BINARY_DIR}/dist/windows/wizard.bmp")
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/dist/windows")
+execute_process(
+    COMMAND "${LUMAQI_ICON_PYTHON}" -I "${PROJECT_SOURCE_DIR}/dist/windows/make_wizard_bitmap.py"
+            "${_lumaqi_ico}" "${_lumaqi_wizard}"
+    RESULT_VARIABLE _lumaqi_wizard_failed ERROR_VARIABLE _lumaqi_wizard_error)
+if(_lumaqi_wizard_failed)
+    message(FATAL_ERROR "making the installer's picture failed (install python3-pil or point "
+                        "LUMAQI_ICON_PYTHON at a Python that has it):\n${_lumaqi_wizard_error}")
+endif()
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP "${_lumaqi_wizard}")
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP "${_lumaqi_wizard}")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 
 include(CPack)

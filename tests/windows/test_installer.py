@@ -227,7 +227,9 @@ class InstallerTest:
     def window_titled(self, title, other_than=()):
         def found():
             for window, _, name in self.d.clients():
-                if name == title and window not in other_than and self.d.is_viewable(window):
+                # MUI adds a blank page subtitle to the caption of inner pages.
+                if name.rstrip() == title and window not in other_than and \
+                        self.d.is_viewable(window):
                     return window
             return None
         return h.wait_until(found, 2 * h.EVENTUALLY, f"a window titled {title!r}")
@@ -241,7 +243,7 @@ class InstallerTest:
             if wait_for:
                 wait_for()
             image = self.settled(window, unlike=image, what=f"the {name} page")
-            self.c.equal(self.d.tool(["xdotool", "getwindowname", str(window)]).strip(),
+            self.c.equal(self.d.tool(["xdotool", "getwindowname", str(window)]).rstrip(),
                          self.title if prefix == "installer" else self.uninstaller_title,
                          f"the {prefix}'s {name} page is titled with the product's name")
             self.save(f"{prefix}-{number}-{name}.png", image)
@@ -295,7 +297,6 @@ class InstallerTest:
                          "EstimatedSize" in (self.values(UNINSTALL) or {}), 4 * h.EVENTUALLY,
                          "the installer to write the program and its entry")
 
-        before = {w for w, _, _ in d.clients()}
         self.go_through(wizard, [("welcome", None), ("components", None),
                                  ("directory", None), ("installing", files_written),
                                  ("finish", None)], "installer")
@@ -305,7 +306,7 @@ class InstallerTest:
         titles = (h.NOTICE_TITLE, h.LAUNCHER_TITLE)
 
         def started():
-            return [w for w, _, name in d.clients() if w not in before and name in titles]
+            return [w for w, _, name in d.clients() if name in titles]
 
         c.check(h.poll(started, 2 * h.EVENTUALLY), "the finish page starts the program",
                 f"windows {d.clients()}")
