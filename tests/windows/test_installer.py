@@ -5,8 +5,8 @@ In a Wine prefix of its own for each system language (Chinese, then
 English), an earlier install is made silently first: the same installer in
 the Chinese prefix, a 3.8-labelled build in the English one. The installer
 is then gone through page by page with the keyboard: it asks in Chinese
-whether the version found may be uninstalled, shows every page in Chinese
-under the product's name, and on the last page starts the program. What it
+on a page of its own whether the version found may be uninstalled, shows
+every page in Chinese under the product's name, and on the last page starts the program. What it
 leaves is checked: one Add/Remove Programs entry with name, publisher,
 version, icon and size; lumaqi.exe where the entry says; the Start-menu
 folder with the program and uninstall shortcuts and the desktop shortcut.
@@ -20,7 +20,6 @@ Each directory holds NAME.exe (an installer); PACKAGE_DIR holds NAME.zip too.
 import glob
 import os
 import re
-import signal
 import struct
 import sys
 import time
@@ -112,6 +111,17 @@ def _item_list_path(items):
             parts.append(item[start:end].decode("utf-16-le"))
         offset += size
     return "\\".join(parts) if len(parts) > 1 else None
+
+
+def _ansi_z(data, start):
+    return data[start:data.index(b"\0", start)].decode("latin-1")
+
+
+def _wide_z(data, start):
+    end = start
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[start:end].decode("utf-16-le")
 
 
 def package_version(name):
@@ -280,26 +290,28 @@ class InstallerTest:
 
     def install_by_hand(self):
         d, c = self.d, self.c
+        # The earlier install left an uninstaller and an entry too: the new
+        # ones are those written from now on, once the earlier version has
+        # taken its own away.
+        since = time.time() - 1
         d.launch(self.installer, log_name="install.log")
-        question = self.window_titled(self.title)
-        image = self.settled(question, what="the question about the installed version")
-        x, y, w, h_ = d.outer_geometry(question)
-        c.check(w < 600 and h_ < 300, "the installer first asks about the installed version",
-                f"a window of {w}x{h_}")
-        self.save("installer-0-already-installed.png", image)
-        d.key("Return")
-        d.wait_window_gone(question, 2 * h.EVENTUALLY)
-        wizard = self.window_titled(self.title, other_than=(question,))
+        wizard = self.window_titled(self.title)
         uninstaller = self.drive_c("Program Files", PRODUCT, "uninstall.exe")
 
+        def written():
+            try:
+                fresh = os.path.getmtime(uninstaller) >= since
+            except OSError:
+                return False
+            return fresh and "EstimatedSize" in (self.values(UNINSTALL) or {})
+
         def files_written():
-            h.wait_until(lambda: os.path.isfile(uninstaller) and
-                         "EstimatedSize" in (self.values(UNINSTALL) or {}), 4 * h.EVENTUALLY,
+            h.wait_until(written, 4 * h.EVENTUALLY,
                          "the installer to write the program and its entry")
 
-        self.go_through(wizard, [("welcome", None), ("components", None),
-                                 ("directory", None), ("installing", files_written),
-                                 ("finish", None)], "installer")
+        self.go_through(wizard, [("welcome", None), ("earlier-version", None),
+                                 ("components", None), ("directory", None),
+                                 ("installing", files_written), ("finish", None)], "installer")
         d.wait_window_gone(wizard, 2 * h.EVENTUALLY)
         # "运行 Lumaqi高效学习法" was ticked: the program comes up, with its
         # notice first; it is ended in this prefix only.
