@@ -9,7 +9,11 @@ against another. The password shows in no output and no packaging file;
 a wrong one makes no package. The packages made without the settings carry
 no signature.
 
-usage: test_signing.py CPACK_CONFIG UNSIGNED_PACKAGE_DIR PACKAGE_NAME
+The cache settings themselves are checked on a configure of their own: they
+reach the packaging configuration as paths (the password nowhere), and a
+password file that is not there stops the configure.
+
+usage: test_signing.py CPACK_CONFIG UNSIGNED_PACKAGE_DIR PACKAGE_NAME SOURCE_DIR TOOLCHAIN
 """
 
 import os
@@ -39,12 +43,14 @@ def run(argv, **kwargs):
 
 
 class SigningTest:
-    def __init__(self, desktop, checks, config, unsigned_dir, name):
+    def __init__(self, desktop, checks, config, unsigned_dir, name, source, toolchain):
         self.d = desktop
         self.c = checks
         self.config = config
         self.unsigned_dir = unsigned_dir
         self.name = name
+        self.source = source
+        self.toolchain = toolchain
         self.keys = os.path.join(desktop.folder, "keys")
 
     def make_ca(self, name):
@@ -95,9 +101,37 @@ class SigningTest:
         other = run(["osslsigncode", "verify", "-CAfile", self.other_ca, "-in", path])
         c.check(other.returncode != 0, f"{what}'s signature does not verify against another CA")
 
+    def configure(self, folder, password_file):
+        return run(["cmake", "-S", self.source, "-B", folder, "-G", "Ninja",
+                    "--toolchain", self.toolchain, "-DBUILD_TESTING=OFF",
+                    f"-DLUMAQI_SIGN_PKCS12={self.pkcs12}",
+                    f"-DLUMAQI_SIGN_PASSWORD_FILE={password_file}"])
+
+    def settings(self):
+        c = self.c
+        folder = os.path.join(self.d.folder, "configured")
+        result = self.configure(folder, self.password_file)
+        if not c.equal(result.returncode, 0, "a build configured with the signing settings"):
+            print(result.stdout[-2000:] + result.stderr[-2000:])
+            return
+        with open(os.path.join(folder, "CPackConfig.cmake"), encoding="utf-8") as f:
+            config = f.read()
+        c.check(f'set(CPACK_LUMAQI_SIGN_PKCS12 "{self.pkcs12}")' in config and
+                f'set(CPACK_LUMAQI_SIGN_PASSWORD_FILE "{self.password_file}")' in config,
+                "the settings reach the packaging configuration")
+        leaks = [name for name in ("CPackConfig.cmake", "CMakeCache.txt")
+                 if PASSWORD in open(os.path.join(folder, name), encoding="utf-8").read()]
+        c.equal(leaks, [], "the configured build holds the password nowhere")
+        missing = self.configure(os.path.join(self.d.folder, "configured-missing"),
+                                 os.path.join(self.keys, "no-such-file"))
+        c.check(missing.returncode != 0 and "LUMAQI_SIGN_PASSWORD_FILE" in missing.stderr,
+                "a password file that is not there stops the configure",
+                missing.stderr[-600:])
+
     def run(self, _binary=None):
         d, c = self.d, self.c
         self.make_certificate()
+        self.settings()
 
         c.equal(pe.read(os.path.join(self.unsigned_dir, self.name + ".exe")).certificate_size(),
                 0, "the installer made without the settings is not signed")
@@ -149,14 +183,15 @@ class SigningTest:
 
 
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
-    config, unsigned_dir, name = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), \
-        sys.argv[3]
+    config, unsigned_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    name = sys.argv[3]
+    source, toolchain = os.path.abspath(sys.argv[4]), os.path.abspath(sys.argv[5])
     return wine.run_wine_test(
         "test_signing", "wine-signing",
-        lambda desktop, checks, shots: SigningTest(desktop, checks, config, unsigned_dir, name),
-        None)
+        lambda desktop, checks, shots: SigningTest(desktop, checks, config, unsigned_dir, name,
+                                                   source, toolchain), None)
 
 
 if __name__ == "__main__":
