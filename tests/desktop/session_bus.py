@@ -80,8 +80,8 @@ class SilentBus(h.Service):
     """A socket in the Desktop's folder that takes every connection and never
     says a word: the address of a bus whose daemon hangs."""
 
-    def __init__(self, desktop, name="silent-bus"):
-        self.path = os.path.join(desktop.folder, name)
+    def __init__(self, desktop, path=None):
+        self.path = path or os.path.join(desktop.folder, "silent-bus")
         self.address = f"unix:path={self.path}"
         self._server = None
         self._held = []

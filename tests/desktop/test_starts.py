@@ -11,7 +11,7 @@ a second. The deadline for the notice lies between the two, far above what a
 busy machine needs. The time from exec to the notice mapping is printed for
 each case; figures belong to the benchmarks.
 
-usage: test_starts.py PROGRAM
+usage: test_starts.py PROGRAM [CASE...]  (the cases whose names contain one of these words)
 Screenshots go to ./screenshots/starts under the working directory.
 """
 
@@ -42,6 +42,12 @@ def no_session_bus(desktop, stack):
 def silent_session_bus(desktop, stack):
     return {"DBUS_SESSION_BUS_ADDRESS": stack.enter_context(
         session_bus.SilentBus(desktop)).address}
+
+
+def silent_runtime_bus(desktop, stack):
+    # Where libdbus looks when the variable is not set, before starting one.
+    stack.enter_context(session_bus.SilentBus(desktop, os.path.join(desktop.runtime_dir, "bus")))
+    return {}
 
 
 def silent_accessibility_variable(desktop, stack):
@@ -92,6 +98,8 @@ def forget_font_caches(folder):
 CASES = [
     ("no session bus", {"session_bus": False}, no_session_bus),
     ("a session bus that never answers", {}, silent_session_bus),
+    ("a session bus in the runtime folder that never answers", {"session_bus": False},
+     silent_runtime_bus),
     ("an AT_SPI_BUS_ADDRESS whose bus never answers", {}, silent_accessibility_variable),
     ("an accessibility bus that never answers", {}, frozen("bus")),
     ("an accessibility bus launcher that never answers", {}, frozen("launcher")),
@@ -138,10 +146,13 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} PROGRAM")
     binary = os.path.abspath(sys.argv[1])
+    chosen = sys.argv[2:]
     shots = os.path.join(os.getcwd(), "screenshots", "starts")
     os.makedirs(shots, exist_ok=True)
     checks = h.Checks("test_starts")
     for case, options, prepare in CASES:
+        if chosen and not any(word in case for word in chosen):
+            continue
         try:
             with h.Desktop(**options) as desktop, contextlib.ExitStack() as stack:
                 desktop.shots = shots
