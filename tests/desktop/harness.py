@@ -837,7 +837,6 @@ def _end_group(process):
     init; each is continued too, in case a test stopped it. Then the leader,
     then whatever is left of the group, killed."""
     if process.poll() is not None:
-        _signal(process.pid, signal.SIGKILL, group=True)
         return
     for child in _live_children(process.pid):
         if _signal(child, signal.SIGTERM):
