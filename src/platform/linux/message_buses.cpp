@@ -3,6 +3,7 @@
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -26,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 // and a start that gives up on one still shows its first window within two
 // seconds.
 constexpr std::chrono::milliseconds kBudget{1000};
-// Beyond the budget, for the checking thread to hand over its result.
+// Beyond the budget, for the checking thread to end and hand over its result.
 constexpr std::chrono::milliseconds kHandOver{200};
 
 constexpr const char* kBusName = "org.freedesktop.DBus";
@@ -41,25 +44,65 @@ enum class Answer
     None,    // nothing in time
 };
 
+// The sockets of the open connections. libdbus waits for a bus to finish
+// authenticating with no time limit, whatever the call's timeout: when the
+// time is up, shutting the sockets down ends that wait.
+class Sockets
+{
+public:
+    bool add(int fd)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_over)
+            return false;
+        m_fds.push_back(fd);
+        return true;
+    }
+    void remove(int fd)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fds.erase(std::remove(m_fds.begin(), m_fds.end(), fd), m_fds.end());
+    }
+    void shutDown()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_over = true;
+        for (const int fd : m_fds)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_fds;
+    bool m_over = false;
+};
+
 // A private connection to one bus: Qt's own connections are left alone.
 class Connection
 {
 public:
-    Connection(const std::string& address, Clock::time_point deadline) : m_deadline(deadline)
+    Connection(const std::string& address, Clock::time_point deadline, Sockets& sockets)
+        : m_deadline(deadline), m_sockets(sockets)
     {
         DBusError error;
         dbus_error_init(&error);
         m_connection = dbus_connection_open_private(address.c_str(), &error);
         dbus_error_free(&error);
-        if (m_connection)
-            dbus_connection_set_exit_on_disconnect(m_connection, false);
+        if (!m_connection)
+            return;
+        dbus_connection_set_exit_on_disconnect(m_connection, false);
+        if (!dbus_connection_get_socket(m_connection, &m_fd) || !m_sockets.add(m_fd))
+            m_fd = -1;
     }
     ~Connection()
     {
-        if (m_connection) {
-            dbus_connection_close(m_connection);
-            dbus_connection_unref(m_connection);
-        }
+        if (!m_connection)
+            return;
+        // Before the socket closes: its number may be reused at once.
+        if (m_fd >= 0)
+            m_sockets.remove(m_fd);
+        dbus_connection_close(m_connection);
+        dbus_connection_unref(m_connection);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -109,7 +152,7 @@ private:
     {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
-        if (!m_connection || left.count() <= 0)
+        if (!m_connection || m_fd < 0 || left.count() <= 0)
             return Answer::None;
         DBusMessage* message = dbus_message_new_method_call(destination, path, interface, method);
         if (!message)
@@ -144,7 +187,9 @@ private:
     }
 
     DBusConnection* m_connection = nullptr;
+    int m_fd = -1;
     Clock::time_point m_deadline;
+    Sockets& m_sockets;
 };
 
 std::string escaped(const std::string& value)
@@ -199,9 +244,9 @@ std::string addressOnDisplay()
 }
 
 // False when the accessibility bus or its registry does not answer in time.
-bool accessibilityAnswers(const std::string& address, Clock::time_point deadline)
+bool accessibilityAnswers(const std::string& address, Clock::time_point deadline, Sockets& sockets)
 {
-    Connection bus(address, deadline);
+    Connection bus(address, deadline, sockets);
     if (!bus.opened())
         return true;
     const Answer hello = bus.hello();
@@ -214,12 +259,12 @@ bool accessibilityAnswers(const std::string& address, Clock::time_point deadline
 // (Qt 6.4, QSpiAccessibleBridge): the bus a variable names, or else the
 // session bus, the launcher on it, the bus the launcher hands out and the one
 // on the X root window, and on the accessibility bus the registry.
-bool busesAnswer(Clock::time_point deadline)
+bool busesAnswer(Clock::time_point deadline, Sockets& sockets)
 {
     if (const char* named = std::getenv("AT_SPI_BUS_ADDRESS"); named && *named)
-        return accessibilityAnswers(named, deadline);
+        return accessibilityAnswers(named, deadline, sockets);
 
-    Connection session(sessionAddress(), deadline);
+    Connection session(sessionAddress(), deadline, sockets);
     if (!session.opened())
         return true;
     if (const Answer hello = session.hello(); hello != Answer::Given)
@@ -231,11 +276,12 @@ bool busesAnswer(Clock::time_point deadline)
     if (launcher) {
         if (session.launcherAddress(handedOut) == Answer::None)
             return false;
-        if (!handedOut.empty() && !accessibilityAnswers(handedOut, deadline))
+        if (!handedOut.empty() && !accessibilityAnswers(handedOut, deadline, sockets))
             return false;
     }
     const std::string onDisplay = addressOnDisplay();
-    return onDisplay.empty() || onDisplay == handedOut || accessibilityAnswers(onDisplay, deadline);
+    return onDisplay.empty() || onDisplay == handedOut ||
+           accessibilityAnswers(onDisplay, deadline, sockets);
 }
 
 } // namespace
@@ -247,13 +293,20 @@ void checkMessageBuses()
     dbus_connection_set_change_sigpipe(false);
     const Clock::time_point deadline = Clock::now() + kBudget;
     auto result = std::make_shared<std::promise<bool>>();
+    auto sockets = std::make_shared<Sockets>();
     std::future<bool> answered = result->get_future();
-    // On a thread of its own: opening a connection has no time limit of its
-    // own (a bus started through X11, a connection queue that is full). A
-    // thread still stuck there when the time is up is left to it.
-    std::thread([result, deadline] { result->set_value(busesAnswer(deadline)); }).detach();
-    if (answered.wait_until(deadline + kHandOver) == std::future_status::ready && answered.get())
+    // On a thread of its own: opening a connection has no time limit either
+    // (a bus started through X11, a connection queue that is full). A thread
+    // still stuck there when the time is up is left to it.
+    std::thread([result, sockets, deadline] {
+        result->set_value(busesAnswer(deadline, *sockets));
+    }).detach();
+    if (answered.wait_until(deadline) == std::future_status::ready && answered.get())
         return;
+    // What the thread is still waiting for did not come in time, whatever the
+    // shutdown makes of it; the thread then ends.
+    sockets->shutDown();
+    answered.wait_for(kHandOver);
     // Qt then finds no session bus, and with it no accessibility bus; the
     // address is one libdbus refuses at once.
     std::fputs("lumaqi: a message bus of the desktop did not answer in time; "
