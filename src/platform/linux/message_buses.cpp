@@ -301,12 +301,15 @@ void checkMessageBuses()
     std::thread([result, sockets, deadline] {
         result->set_value(busesAnswer(deadline, *sockets));
     }).detach();
-    if (answered.wait_until(deadline) == std::future_status::ready && answered.get())
+    const bool finished = answered.wait_until(deadline) == std::future_status::ready;
+    if (finished && answered.get())
         return;
-    // What the thread is still waiting for did not come in time, whatever the
-    // shutdown makes of it; the thread then ends.
-    sockets->shutDown();
-    answered.wait_for(kHandOver);
+    if (!finished) {
+        // What the thread is still waiting for did not come in time, whatever
+        // the shutdown makes of it; the thread then ends.
+        sockets->shutDown();
+        answered.wait_for(kHandOver);
+    }
     // Qt then finds no session bus, and with it no accessibility bus; the
     // address is one libdbus refuses at once.
     std::fputs("lumaqi: a message bus of the desktop did not answer in time; "
