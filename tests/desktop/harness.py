@@ -178,7 +178,7 @@ class Desktop(Service):
         """window_manager=False leaves the X server bare; browser_stays=True makes
         the recording browser stay until it is ended (end_browsers), as a real one
         does while the person reads, so xdg-open waits on it. Like a real desktop,
-        the session has a session bus of its own (session_bus_address) unless
+        the session has a session bus of its own (session_bus) unless
         session_bus=False: then libdbus finds none and may start one itself."""
         self.size = (width, height)
         self.keep_files = keep_files
