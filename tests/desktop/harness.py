@@ -831,23 +831,34 @@ def _signal(pid, signum, group=False):
         return False
 
 
-def _end_group(process):
-    """Stops a process started as the leader of a group of its own, and the
-    group. Its children go first, so that it reaps them and none is left to
-    init; each is continued too, in case a test stopped it. Then the leader,
-    then whatever is left of the group, killed."""
+def _end_group(process, leader_first=False):
+    """Ends a process started in a session of its own, with its group; what a
+    test stopped is continued, so that it can end. Its children go first, so
+    that it reaps them and none is left to init; with leader_first the leader
+    is asked alone first instead, for one that ends and reaps its own children
+    (a compositor), which a signal to the whole group would race. Whatever is
+    left of the group is killed after it."""
     if process.poll() is not None:
         return
-    for child in _live_children(process.pid):
-        if _signal(child, signal.SIGTERM):
-            _signal(child, signal.SIGCONT)
-            poll(lambda: child not in _live_children(process.pid), 3)
-    _signal(process.pid, signal.SIGTERM, group=True)
-    _signal(process.pid, signal.SIGCONT, group=True)
-    try:
-        process.wait(3)
-    except subprocess.TimeoutExpired:
-        pass
+    if leader_first:
+        _signal(process.pid, signal.SIGTERM)
+        _signal(process.pid, signal.SIGCONT)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    else:
+        for child in _live_children(process.pid):
+            if _signal(child, signal.SIGTERM):
+                _signal(child, signal.SIGCONT)
+                poll(lambda: child not in _live_children(process.pid), 3)
+    if process.poll() is None:
+        _signal(process.pid, signal.SIGTERM, group=True)
+        _signal(process.pid, signal.SIGCONT, group=True)
+        try:
+            process.wait(3)
+        except subprocess.TimeoutExpired:
+            pass
     _signal(process.pid, signal.SIGKILL, group=True)
     try:
         process.wait(3)
