@@ -62,7 +62,8 @@ QIcon programIcon(Memory& memory)
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
                  Allocator& allocator)
     : m_platform(platform), m_fatal(platform), m_memory(m_fatal, allocator),
-      m_pictures(m_memory, m_fatal), m_promotionAddress(LUMAQI_PROMOTION_URL)
+      m_pictures(m_memory, m_fatal), m_promotionAddress(LUMAQI_PROMOTION_URL),
+      m_frames([this](std::size_t size) { m_memory.exhausted(size); })
 {
     m_slots[WindowId::Launcher].layout = layouts.launcher;
     m_slots[WindowId::Preview].layout = layouts.preview;
@@ -73,6 +74,7 @@ Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handle
     m_services.handler = [this](const char* name) { return handler(name); };
     m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
     m_services.exhausted = [this](std::size_t size) { m_memory.exhausted(size); };
+    m_services.frames = &m_frames;
 }
 
 Program::~Program() = default;
@@ -105,6 +107,14 @@ void Program::prepare()
 
     m_pictures.create();
     m_fatal.setCleanup([this] { releaseSharedState(); });
+
+    // The launcher is built at once; what the other windows open with is
+    // made meanwhile, so that none of them waits for it when it opens.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    for (const auto& [id, s] : m_slots) {
+        if (id != WindowId::Launcher)
+            m_frames.prepareOpening(*s.layout, screen ? screen->devicePixelRatio() : 1.0);
+    }
 
     if (!loadWindow(WindowId::Launcher, false))
         fatalError(content::kErrorLauncherNotCreated);

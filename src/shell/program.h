@@ -7,6 +7,7 @@
 #include "shell/platform.h"
 #include "ui/blocked_input.h"
 #include "ui/layout.h"
+#include "ui/picture_frames.h"
 #include "ui/window.h"
 
 #include <QByteArray>
@@ -64,6 +65,8 @@ public:
     Memory& memory() { return m_memory; }
     PictureList& pictures() { return m_pictures; }
     std::int32_t& slideCounter() { return m_slideCounter; }
+    // Pictures made ahead for the windows' picture boxes.
+    ui::PictureFrames& frames() { return m_frames; }
     const QByteArray& promotionAddress() const { return m_promotionAddress; }
 
     [[noreturn]] void fatalError(const QByteArray& message, int code = 0);
@@ -121,6 +124,8 @@ private:
     PictureList m_pictures;
     std::int32_t m_slideCounter = 0;
     QByteArray m_promotionAddress;
+    // Before the windows, so that it outlives their picture boxes.
+    ui::PictureFrames m_frames;
     std::map<WindowId, Slot> m_slots;
     std::map<std::string, ui::Handler> m_handlers;
     ui::Services m_services;
