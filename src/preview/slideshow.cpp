@@ -6,11 +6,18 @@
 #include "shell/program.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
+#include "ui/picture_frames.h"
 #include "ui/push_button.h"
 #include "ui/timer.h"
 #include "ui/window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <variant>
 
 namespace preview {
 
@@ -18,9 +25,12 @@ namespace {
 
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 constexpr int kRotation = 7;
+constexpr std::array<const content::Picture*, kRotation> kSlides{
+    &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
+    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
 
-// The box decodes the next slide while it waits, so that the step that shows
-// it only has to draw it. The number is only looked at here: the step checks
+// The next slide is made ahead, off the UI thread, so that the step that
+// shows it only has to copy it. The number is only looked at here: the step checks
 // it and raises the error if there is one.
 void announceNextSlide(shell::Program& program)
 {
@@ -34,6 +44,28 @@ void announceNextSlide(shell::Program& program)
 
 } // namespace
 
+void prepareAhead(shell::Program& program)
+{
+    const auto& controls = layout().controls;
+    const auto box = std::find_if(controls.begin(), controls.end(), [](const ui::ControlLayout& c) {
+        return std::strcmp(c.name, names::kSlide) == 0;
+    });
+    const auto* settings =
+        box == controls.end() ? nullptr : std::get_if<ui::PictureBoxSettings>(&box->settings);
+    if (!settings)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    ui::PictureFrames& frames = program.frames();
+    frames.prepareOpening(layout(), ratio);
+    // The list holds copies of these very bytes once the preview has been
+    // created: the frame made of the original serves them.
+    const content::Picture& next = *kSlides[std::size_t(program.slideCounter() % kRotation)];
+    frames.prepare(QByteArray::fromRawData(reinterpret_cast<const char*>(next.bytes()),
+                                           static_cast<qsizetype>(next.size())),
+                   settings->mode, box->geometry.size(), ratio);
+}
+
 void preparePreview(shell::Program& program)
 {
     program.control<ui::HyperlinkLabel>(kPreview, names::kOrderLink)
@@ -42,9 +74,7 @@ void preparePreview(shell::Program& program)
     const QByteArray launcherTitle = program.window(shell::WindowId::Launcher).title();
     program.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
 
-    for (const content::Picture* slide :
-         std::array{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-                    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7})
+    for (const content::Picture* slide : kSlides)
         program.pictures().append(slide->bytes(), slide->size());
     announceNextSlide(program);
 }

@@ -13,5 +13,8 @@ void preparePreview(shell::Program& program);
 void showNextSlide(shell::Program& program);
 // The play button: pause, or show the next slide at once and play on.
 void togglePlayback(shell::Program& program);
+// Before the preview is first created: its picture as it opens, and the
+// slide its first tick shows, made ahead for its picture box.
+void prepareAhead(shell::Program& program);
 
 } // namespace preview

@@ -15,6 +15,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace shell {
 
@@ -56,6 +58,28 @@ QIcon programIcon(Memory& memory)
     add(full, static_cast<std::size_t>(full.sizeInBytes()));
     return icon;
 }
+
+// Runs `then` once, as the watched window gets its first paint event.
+class OnFirstPaint final : public QObject
+{
+public:
+    OnFirstPaint(QWidget& window, std::function<void()> then)
+        : QObject(&window), m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_then)
+            std::exchange(m_then, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -108,14 +132,8 @@ void Program::prepare()
     m_pictures.create();
     m_fatal.setCleanup([this] { releaseSharedState(); });
 
-    // The launcher is built at once; what the other windows open with is
-    // made meanwhile, so that none of them waits for it when it opens.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    for (const auto& [id, s] : m_slots) {
-        if (id != WindowId::Launcher)
-            m_frames.prepareOpening(*s.layout, screen ? screen->devicePixelRatio() : 1.0);
-    }
-
+    if (const ui::Handler ahead = handler(kPrepareAhead))
+        ahead();
     if (!loadWindow(WindowId::Launcher, false))
         fatalError(content::kErrorLauncherNotCreated);
 }
@@ -208,10 +226,18 @@ bool Program::loadWindow(WindowId id, bool modal)
     if (!modal)
         return true;
 
+    // What the disabled windows look like is drawn once the modal window has
+    // painted itself: it is what the person looks at, and what they would
+    // otherwise wait for.
+    std::vector<QPointer<ui::Window>> held;
     for (auto& [otherId, other] : m_slots) {
         if (otherId == id || !other.window)
             continue;
         s->disabled.emplace_back(other.window.get(), other.window->isEnabled());
+        if (other.window->updatesEnabled()) {
+            other.window->setUpdatesEnabled(false);
+            held.push_back(other.window.get());
+        }
         other.window->setEnabled(false);
         // A modal window the window manager minimised or hid (it may offer
         // both whatever the window asks) would leave a launcher that takes
@@ -220,12 +246,21 @@ bool Program::loadWindow(WindowId id, bool modal)
         s->blockedWatches.push_back(ui::watchBlockedInput(
             *other.window, [this, id](ui::BlockedInput input) { bringBack(id, input); }));
     }
+    const auto release = [held] {
+        for (const QPointer<ui::Window>& other : held) {
+            if (other)
+                other->setUpdatesEnabled(true);
+        }
+    };
+    if (window)
+        new OnFirstPaint(*window, release);
     QEventLoop loop;
     s->loop = &loop;
     if (window && !m_quitRequested)
         loop.exec();
     if (s->loop == &loop)
         s->loop = nullptr;
+    release(); // closed before it was painted
     if (m_quitRequested)
         QCoreApplication::quit(); // left for the main loop
     return true;

@@ -33,6 +33,9 @@ enum class WindowId
 class Program;
 using HandlerFunction = void (*)(Program&);
 using HandlerTable = std::vector<std::pair<const char*, HandlerFunction>>;
+// The handler run at start, if the table has one, for what windows opened
+// later are to show first: it is made meanwhile, off the UI thread.
+inline constexpr char kPrepareAhead[] = "prepareAhead";
 
 // The program shell: owns the shared state (picture list, slide counter), the
 // services the windows rely on, and the windows themselves, which it loads
