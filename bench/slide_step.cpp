@@ -11,6 +11,7 @@
 // Run (offscreen is fine): slide_step [repeats]
 #include "bench_support.h"
 #include "launcher/launcher_layout.h"
+#include "launcher/loading.h"
 #include "preview/preview_layout.h"
 
 #include "app/handlers.h"
@@ -194,8 +195,9 @@ int main(int argc, char** argv)
     };
 
     QTimer::singleShot(0, &app, [&] {
-        program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages).setCurrentPage(1);
-        program.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer).setInterval(0);
+        auto& pages = program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
+        while (pages.currentPage() != launcher::kMenuPage)
+            launcher::loadingStep(program);
         // Runs inside the preview's modal loop, once the click has opened it.
         QTimer::singleShot(50, &app, measure);
         program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();

@@ -40,6 +40,8 @@ void loadingStep(shell::Program& program)
     if (bar.position() > kLoadingLimit) {
         program.control<ui::TabbedContainer>(kLauncher, names::kPages).setCurrentPage(kMenuPage);
         program.control<ui::Timer>(kLauncher, names::kLoadingTimer).setInterval(0);
+        // The menu opens the preview: what it shows first is made meanwhile.
+        program.prepareAhead();
     }
 }
 

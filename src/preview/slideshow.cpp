@@ -12,7 +12,9 @@
 #include "ui/window.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 constexpr int kRotation = 7;
+constexpr int kAfterMenuPaintMs = 50;
 constexpr std::array<const content::Picture*, kRotation> kSlides{
     &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
     &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
@@ -43,6 +46,22 @@ void announceNextSlide(shell::Program& program)
 }
 
 } // namespace
+
+// The glyphs of the buttons' captions and the style's pictures at their size
+// are cached from then on, for the preview's first paint.
+void drawButtonsOffScreen()
+{
+    for (const ui::ControlLayout& row : layout().controls) {
+        const auto* settings = std::get_if<ui::ButtonSettings>(&row.settings);
+        if (!settings)
+            continue;
+        ui::PushButton button(*settings, nullptr);
+        button.resize(row.geometry.size());
+        QImage image(button.size(), QImage::Format_RGB32);
+        if (!image.isNull())
+            button.render(&image);
+    }
+}
 
 void prepareAhead(shell::Program& program)
 {
@@ -64,6 +83,10 @@ void prepareAhead(shell::Program& program)
     frames.prepare(QByteArray::fromRawData(reinterpret_cast<const char*>(next.bytes()),
                                            static_cast<qsizetype>(next.size())),
                    settings->mode, box->geometry.size(), ratio);
+    // Once the menu is on screen, not on its way there.
+    if (program.isOpen(shell::WindowId::Launcher))
+        QTimer::singleShot(kAfterMenuPaintMs, &program.window(shell::WindowId::Launcher),
+                           &drawButtonsOffScreen);
 }
 
 void preparePreview(shell::Program& program)

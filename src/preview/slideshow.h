@@ -13,8 +13,9 @@ void preparePreview(shell::Program& program);
 void showNextSlide(shell::Program& program);
 // The play button: pause, or show the next slide at once and play on.
 void togglePlayback(shell::Program& program);
-// Before the preview is first created: its picture as it opens, and the
-// slide its first tick shows, made ahead for its picture box.
+// Before the preview is created (once the menu that opens it is up): its
+// picture as it opens and the slide its first tick shows, made ahead for its
+// picture box, and its buttons drawn once off screen.
 void prepareAhead(shell::Program& program);
 
 } // namespace preview

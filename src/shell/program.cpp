@@ -132,8 +132,6 @@ void Program::prepare()
     m_pictures.create();
     m_fatal.setCleanup([this] { releaseSharedState(); });
 
-    if (const ui::Handler ahead = handler(kPrepareAhead))
-        ahead();
     if (!loadWindow(WindowId::Launcher, false))
         fatalError(content::kErrorLauncherNotCreated);
 }
@@ -324,6 +322,12 @@ void Program::runEventLoop()
     if (!anyWindowOpen())
         return;
     QCoreApplication::exec();
+}
+
+void Program::prepareAhead()
+{
+    if (const ui::Handler ahead = handler(kPrepareAhead))
+        ahead();
 }
 
 box::Answer Program::messageBox(const QByteArray& text, int style, const QByteArray& title)

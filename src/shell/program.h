@@ -33,8 +33,8 @@ enum class WindowId
 class Program;
 using HandlerFunction = void (*)(Program&);
 using HandlerTable = std::vector<std::pair<const char*, HandlerFunction>>;
-// The handler run at start, if the table has one, for what windows opened
-// later are to show first: it is made meanwhile, off the UI thread.
+// The handler, if the table has one, that gets what windows opened later are
+// to show first made ahead.
 inline constexpr char kPrepareAhead[] = "prepareAhead";
 
 // The program shell: owns the shared state (picture list, slide counter), the
@@ -90,6 +90,10 @@ public:
             fatalError(content::kErrorUnknownWindow);
         return *found;
     }
+
+    // Runs the table's handler for what windows opened later show first, if
+    // it has one.
+    void prepareAhead();
 
     // Shows a task-modal message box; without a title it carries the
     // service's default title.

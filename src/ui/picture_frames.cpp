@@ -202,6 +202,15 @@ std::optional<Frame> PictureFrames::take(const QByteArray& bytes, DisplayMode mo
 void PictureFrames::work()
 {
     for (;;) {
+        bool idle = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            idle = m_jobs.empty();
+        }
+        // Slides come seconds apart: a decoded picture is not kept for the
+        // next one meanwhile.
+        if (idle)
+            std::vector<unsigned char>().swap(m_storage);
         Job job;
         {
             std::unique_lock<std::mutex> lock(m_lock);

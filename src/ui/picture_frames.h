@@ -109,7 +109,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
-    // The worker's own, kept from one frame to the next.
+    // The worker's own: the decoded picture, kept while frames are queued.
     std::vector<unsigned char> m_storage;
     JpegDecoder m_decoder;
     std::thread m_worker; // started with the first frame asked for

@@ -139,12 +139,14 @@ private Q_SLOTS:
         QVERIFY(!program.pictures().exists());
     }
 
-    // What the preview opens with is made before it is first created, and
-    // the slide of a later opening's first tick while the one before was
-    // up: neither waits for decoding or scaling once the window is shown.
+    // What the preview opens with and its first tick's slide are made ahead
+    // once the menu is up, and the slide of a later opening's first tick
+    // while the one before was up: neither waits for decoding or scaling once
+    // the window is shown.
     void framesAreReadyBeforeThePreviewOpens()
     {
         Slideshow s;
+        s.f.program->prepareAhead();
         const QByteArray layoutPicture =
             QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
                                     static_cast<qsizetype>(content::SLIDE_4.size()));
