@@ -250,8 +250,10 @@ void PictureBox::paintEvent(QPaintEvent*)
     if (!m_frame.isNull()) {
         // Made for another size or screen than the box has now.
         m_frame = Frame();
-        m_shown.decode();
-        tellRefusal(m_shown, true);
+        if (m_shown.image.isNull()) {
+            m_shown.decode();
+            tellRefusal(m_shown, true);
+        }
     }
     // Only a box rendered without being shown can come here before the
     // picture it was created with has been taken in; it draws that picture

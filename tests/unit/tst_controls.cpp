@@ -357,16 +357,20 @@ private Q_SLOTS:
         QVERIFY(!frames.ready(bytes, mode, size, 1)); // taken, or never made
         QVERIFY(!box.upcomingReady());
 
-        const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QImage expected(size, QImage::Format_RGB32);
-        expected.fill(QColor(0x123456));
-        {
+        const auto smoothDrawing = [&](QSize in) {
+            QImage expected(in, QImage::Format_RGB32);
+            expected.fill(QColor(0x123456));
             QPainter painter(&expected);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             const QImage decoded = ui::decodePicture(picture.bytes(), picture.size());
-            painter.drawImage(ui::PictureBox::placement(mode, size, decoded.size()), decoded);
-        }
-        QCOMPARE(shown, expected);
+            painter.drawImage(ui::PictureBox::placement(mode, in, decoded.size()), decoded);
+            return expected;
+        };
+        QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32), smoothDrawing(size));
+        // A frame made for the old size is not drawn at the new one.
+        box.resize(600, 400);
+        QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 smoothDrawing(QSize(600, 400)));
     }
 
     // Frames are found by their bytes (a copy finds them), box size, mode and
