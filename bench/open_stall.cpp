@@ -3,8 +3,9 @@
 // ticks from just before the window is shown until its frame is known (and
 // 100 ms more) is one opening's figure. The window is the real preview, built
 // from its layout, shown with ui::Window::showCentred(); taking turns with it,
-// the same window shown the way the program did before, polling the frame
-// extents property every 0.5 ms on Qt's own connection, as the reference.
+// the same window shown the way the program did before: the same request,
+// then the frame extents property polled every 0.5 ms on Qt's own
+// connection, as the reference.
 //
 // usage: open_stall [openings]   (each way; on an X server, with or without a
 // window manager)
@@ -13,9 +14,10 @@
 // inside the call that shows the window)
 #include "bench_support.h"
 
+#include "platform/frame_extents.h"
+#include "platform/linux/x11.h"
 #include "preview/preview_layout.h"
 #include "ui/window.h"
-#include "ui/x11.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,31 +38,18 @@
 
 namespace {
 
-using ui::x11::atom;
-using ui::x11::property32;
-using ui::x11::qtConnection;
+using platform::x11::atom;
+using platform::x11::property32;
+using platform::x11::qtConnection;
 
-// The earlier way, step for step: ask on Qt's connection, then read the
-// property every 0.5 ms for up to 200 ms.
+// The earlier way: the request the program sends, then the property read on
+// Qt's own connection every 0.5 ms for up to 200 ms.
 void showPolling(ui::Window& window)
 {
-    xcb_connection_t* c = qtConnection();
-    const auto win = static_cast<xcb_window_t>(window.winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const std::vector<uint32_t> offered =
-        property32(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     std::optional<QMargins> announced;
-    if (std::find(offered.begin(), offered.end(), request) != offered.end()) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = win;
-        message.type = request;
-        xcb_send_event(c, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(c);
+    if (platform::askFrameExtents(window)) {
+        xcb_connection_t* c = qtConnection();
+        const auto win = static_cast<xcb_window_t>(window.winId());
         const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
         QElapsedTimer waited;
         waited.start();
@@ -72,6 +61,8 @@ void showPolling(ui::Window& window)
             }
             QThread::usleep(500);
         } while (waited.elapsed() < 200);
+        // Lets the program's own watcher stop listening to this window.
+        platform::awaitFrameExtents(window, 0);
     }
     const QSize outer = window.layout().outerSize;
     const QMargins frame = announced.value_or(QMargins());

@@ -1,8 +1,8 @@
 #include "shell/desktop_platform.h"
 
 #include "content/texts.h"
-#include "shell/desktop_system.h"
-#include "shell/system.h"
+#include "platform/desktop.h"
+#include "platform/system.h"
 #include "ui/cp936.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,7 @@ QDateTime DesktopPlatform::localNow()
 
 std::uint32_t DesktopPlatform::tickCount()
 {
-    return system::tickCount();
+    return platform::tickCount();
 }
 
 void DesktopPlatform::seedRandom(std::uint32_t seed)
@@ -134,7 +134,7 @@ bool DesktopPlatform::openAddress(const QByteArray& address)
     const QUrl url(text, QUrl::StrictMode);
     if (!isWebAddress(text) && url.scheme() != u"mailto")
         return false;
-    return desktop::open(text);
+    return platform::openAddress(text);
 }
 
 bool DesktopPlatform::startBrowser(const QByteArray& address)
@@ -142,7 +142,7 @@ bool DesktopPlatform::startBrowser(const QByteArray& address)
     const QString text = ui::fromCp936(address);
     if (!isWebAddress(text))
         return false;
-    return desktop::startBrowser(text);
+    return platform::startBrowser(text);
 }
 
 void DesktopPlatform::exitProcess(int code)

@@ -1,8 +1,8 @@
 #include "shell/memory.h"
 
 #include "content/texts.h"
+#include "platform/system.h"
 #include "shell/fatal_error.h"
-#include "shell/system.h"
 
 #include <cstdlib>
 #include <utility>
@@ -14,7 +14,7 @@ namespace {
 class SystemAllocator final : public Allocator
 {
 public:
-    SystemAllocator() { system::tuneHeap(); }
+    SystemAllocator() { platform::tuneHeap(); }
     void* allocate(std::size_t size) override { return std::malloc(size); }
     void* reallocate(void* block, std::size_t size) override { return std::realloc(block, size); }
     void free(void* block) override { std::free(block); }

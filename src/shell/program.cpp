@@ -241,8 +241,8 @@ bool Program::loadWindow(WindowId id, bool modal)
         // both whatever the window asks) would leave a launcher that takes
         // nothing and shows no reason: the desktop's way is to bring the modal
         // window back when its owner is clicked or activated.
-        s->blockedWatches.push_back(ui::watchBlockedInput(
-            *other.window, [this, id](ui::BlockedInput input) { bringBack(id, input); }));
+        s->blockedWatches.push_back(platform::watchBlockedInput(
+            *other.window, [this, id](platform::BlockedInput input) { bringBack(id, input); }));
     }
     const auto release = [held] {
         for (const QPointer<ui::Window>& other : held) {
@@ -303,7 +303,7 @@ void Program::closing(WindowId id)
     }
 }
 
-void Program::bringBack(WindowId id, ui::BlockedInput input)
+void Program::bringBack(WindowId id, platform::BlockedInput input)
 {
     Slot* s = slot(id);
     if (!s || !s->window || s->window->onScreen())
@@ -311,9 +311,9 @@ void Program::bringBack(WindowId id, ui::BlockedInput input)
     // As a window is minimised the window manager gives the focus to the
     // next one, the launcher: that is no one asking for the preview.
     const qint64 gone = s->window->msSinceLeftScreen();
-    if (input == ui::BlockedInput::Focus && gone >= 0 && gone < kFocusHandedOnMs)
+    if (input == platform::BlockedInput::Focus && gone >= 0 && gone < kFocusHandedOnMs)
         return;
-    ui::present(*s->window);
+    platform::present(*s->window);
 }
 
 void Program::runEventLoop()

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "content/texts.h"
+#include "platform/blocked_input.h"
 #include "shell/fatal_error.h"
 #include "shell/memory.h"
 #include "shell/picture_list.h"
 #include "shell/platform.h"
-#include "ui/blocked_input.h"
 #include "ui/layout.h"
 #include "ui/picture_frames.h"
 #include "ui/window.h"
@@ -122,7 +122,7 @@ private:
     Slot* slot(WindowId id);
     ui::Handler handler(const char* name);
     void closing(WindowId id);
-    void bringBack(WindowId id, ui::BlockedInput input);
+    void bringBack(WindowId id, platform::BlockedInput input);
     bool anyWindowOpen() const;
 
     Platform& m_platform;

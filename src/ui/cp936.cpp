@@ -1,6 +1,6 @@
 #include "ui/cp936.h"
 
-#include "ui/cp936_codec.h"
+#include "platform/cp936.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -14,9 +14,9 @@ namespace {
 class Converter
 {
 public:
-    explicit Converter(Cp936Codec::Direction direction) : m_codec(direction) {}
+    explicit Converter(platform::Cp936Direction direction) : m_direction(direction) {}
 
-    bool isOpen() const { return m_codec.isOpen(); }
+    bool isOpen() const { return platform::cp936Opens(m_direction); }
 
     // Converts all of in; a byte sequence that cannot be converted is replaced
     // by `replacement` and skipped over one unit at a time.
@@ -28,7 +28,7 @@ public:
         const char* src = in.constData();
         std::size_t srcLeft = static_cast<std::size_t>(in.size());
         while (srcLeft > 0) {
-            if (m_codec.convert(src, srcLeft, out))
+            if (platform::convertCp936(m_direction, src, srcLeft, out))
                 break;
             // An invalid or truncated sequence.
             out += replacement;
@@ -40,18 +40,18 @@ public:
     }
 
 private:
-    Cp936Codec m_codec;
+    platform::Cp936Direction m_direction;
 };
 
 Converter& decoder()
 {
-    static Converter converter(Cp936Codec::Direction::FromCp936);
+    static Converter converter(platform::Cp936Direction::FromCp936);
     return converter;
 }
 
 Converter& encoder()
 {
-    static Converter converter(Cp936Codec::Direction::ToCp936);
+    static Converter converter(platform::Cp936Direction::ToCp936);
     return converter;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/window.h"
 
+#include "platform/frame_extents.h"
 #include "ui/cp936.h"
-#include "ui/frame_extents.h"
 #include "ui/hyperlink_label.h"
 #include "ui/label.h"
 #include "ui/picture_box.h"
@@ -205,7 +205,7 @@ void Window::prepareToShow()
     // Ask the window manager for the frame it will add, once the native
     // window exists with its final flags.
     winId();
-    m_frameAsked = askFrameExtents(*this);
+    m_frameAsked = platform::askFrameExtents(*this);
 }
 
 void Window::showCentred()
@@ -215,7 +215,7 @@ void Window::showCentred()
     // The window manager counts in device pixels, the layout in logical ones;
     // at a fractional scale the outer size can only be met to the nearest pixel.
     const std::optional<QMargins> announced =
-        m_frameAsked ? awaitFrameExtents(*this, 200) : std::nullopt;
+        m_frameAsked ? platform::awaitFrameExtents(*this, 200) : std::nullopt;
     const QMarginsF frame = QMarginsF(announced.value_or(QMargins())) / devicePixelRatioF();
     setFixedSize(QSizeF(outer.width() - frame.left() - frame.right(),
                         outer.height() - frame.top() - frame.bottom())

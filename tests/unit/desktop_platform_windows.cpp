@@ -1,6 +1,6 @@
 #include "desktop_platform_cases.h"
 
-#include "shell/command_line_windows.h"
+#include "platform/windows/command_line.h"
 #include "shell/desktop_platform.h"
 
 #include <QCoreApplication>
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(QString, argument);
         const QStringList arguments{QStringLiteral("C:\\Program Files\\Browser\\browser.exe"),
                                     argument, QStringLiteral("after")};
-        QCOMPARE(splitByWindows(shell::desktop::windowsCommandLine(arguments)), arguments);
+        QCOMPARE(splitByWindows(platform::windowsCommandLine(arguments)), arguments);
     }
 
     // Both operations reach the program that the settings name for https:

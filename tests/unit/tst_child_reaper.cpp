@@ -1,4 +1,4 @@
-#include "shell/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 #include "support/processes.h"
 
 #include <QTest>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-Q_DECLARE_METATYPE(shell::ChildReaper::Watch)
+Q_DECLARE_METATYPE(platform::ChildReaper::Watch)
 
 // The reaper on its own, with children started here.
 class ChildReaperTest : public QObject
@@ -22,18 +22,18 @@ private Q_SLOTS:
     // was handed over, whether the kernel gives pidfds or not.
     void reaperCollectsEveryChild_data()
     {
-        QTest::addColumn<shell::ChildReaper::Watch>("watch");
+        QTest::addColumn<platform::ChildReaper::Watch>("watch");
         QTest::addColumn<bool>("endedFirst");
-        QTest::newRow("pidfd, ends later") << shell::ChildReaper::Watch::ProcessFd << false;
-        QTest::newRow("pidfd, ended first") << shell::ChildReaper::Watch::ProcessFd << true;
-        QTest::newRow("polling, ends later") << shell::ChildReaper::Watch::Polling << false;
-        QTest::newRow("polling, ended first") << shell::ChildReaper::Watch::Polling << true;
+        QTest::newRow("pidfd, ends later") << platform::ChildReaper::Watch::ProcessFd << false;
+        QTest::newRow("pidfd, ended first") << platform::ChildReaper::Watch::ProcessFd << true;
+        QTest::newRow("polling, ends later") << platform::ChildReaper::Watch::Polling << false;
+        QTest::newRow("polling, ended first") << platform::ChildReaper::Watch::Polling << true;
     }
     void reaperCollectsEveryChild()
     {
-        QFETCH(shell::ChildReaper::Watch, watch);
+        QFETCH(platform::ChildReaper::Watch, watch);
         QFETCH(bool, endedFirst);
-        shell::ChildReaper reaper(watch);
+        platform::ChildReaper reaper(watch);
         QList<int> pids;
         for (int i = 0; i < 3; ++i) {
             pid_t pid = -1;

@@ -1,4 +1,4 @@
-#include "ui/frame_extents_windows.h"
+#include "platform/windows/frame.h"
 
 #include <QTest>
 
@@ -45,8 +45,8 @@ private Q_SLOTS:
     {
         QFETCH(qulonglong, style);
         QFETCH(qulonglong, exStyle);
-        const QMargins frame = ui::frameForStyles(static_cast<unsigned long>(style),
-                                                  static_cast<unsigned long>(exStyle), 96);
+        const QMargins frame = platform::frameForStyles(static_cast<unsigned long>(style),
+                                                        static_cast<unsigned long>(exStyle), 96);
         // The outer size that a 675x509 launcher asks for.
         const int outerWidth = 675, outerHeight = 509;
         const HWND window =
@@ -72,8 +72,8 @@ private Q_SLOTS:
     void frameScalesWithTheDpi()
     {
         const unsigned long style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        const QMargins normal = ui::frameForStyles(style, WS_EX_WINDOWEDGE, 96);
-        const QMargins doubled = ui::frameForStyles(style, WS_EX_WINDOWEDGE, 192);
+        const QMargins normal = platform::frameForStyles(style, WS_EX_WINDOWEDGE, 96);
+        const QMargins doubled = platform::frameForStyles(style, WS_EX_WINDOWEDGE, 192);
         QVERIFY2(
             doubled.top() > normal.top(),
             qPrintable(QStringLiteral("%1 at 96, %2 at 192").arg(normal.top()).arg(doubled.top())));

@@ -1,9 +1,9 @@
-#include "shell/system.h"
+#include "platform/system.h"
 
 #include <ctime>
 #include <malloc.h>
 
-namespace shell::system {
+namespace platform {
 
 std::uint32_t tickCount()
 {
@@ -24,4 +24,4 @@ void tuneHeap()
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 }
 
-} // namespace shell::system
+} // namespace platform

@@ -1,12 +1,13 @@
-#include "ui/frame_extents_windows.h"
-#include "ui/frame_extents.h"
+#include "platform/frame_extents.h"
+
+#include "platform/windows/frame.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <windows.h>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -45,4 +46,4 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int)
     return frameForStyles(style, exStyle, GetDpiForWindow(hwnd));
 }
 
-} // namespace ui
+} // namespace platform

@@ -1,10 +1,7 @@
-#include "ui/blocked_input.h"
+#include "platform/blocked_input_native.h"
 
-#include "ui/x11.h"
+#include "platform/linux/x11.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -14,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-namespace ui {
+namespace platform::native {
 
 namespace {
 
@@ -39,15 +36,12 @@ struct DeviceEventHead
 constexpr std::uint16_t kXIKeyPress = 2;
 constexpr std::uint16_t kXIButtonPress = 4;
 
-class Watch : public QObject, public QAbstractNativeEventFilter
+// Which of the X server's events is input that reached one window.
+class Reader
 {
 public:
-    Watch(QWidget& window, std::function<void(BlockedInput)> reached)
-        : m_window(static_cast<xcb_window_t>(window.winId())), m_reached(std::move(reached))
+    Reader(xcb_connection_t* c, xcb_window_t window) : m_window(window)
     {
-        xcb_connection_t* c = x11::qtConnection();
-        if (!c)
-            return;
         static constexpr char kInput[] = "XInputExtension";
         const auto cookie = xcb_query_extension(c, sizeof kInput - 1, kInput);
         if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, cookie, nullptr)) {
@@ -57,29 +51,11 @@ public:
         }
         m_protocols = atom(c, "WM_PROTOCOLS");
         m_takeFocus = atom(c, "WM_TAKE_FOCUS");
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        m_installed = true;
     }
 
-    ~Watch() override
+    std::optional<BlockedInput> operator()(const void* message) const
     {
-        if (m_installed && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        if (const std::optional<BlockedInput> input =
-                reaching(static_cast<const xcb_generic_event_t*>(message)))
-            m_reached(*input);
-        return false; // Qt goes on to handle, and drop, it
-    }
-
-private:
-    std::optional<BlockedInput> reaching(const xcb_generic_event_t* event) const
-    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7f) {
         case XCB_BUTTON_PRESS:
             if (reinterpret_cast<const xcb_button_press_event_t*>(event)->event == m_window)
@@ -125,20 +101,22 @@ private:
         return std::nullopt;
     }
 
+private:
     xcb_window_t m_window;
-    std::function<void(BlockedInput)> m_reached;
     std::uint8_t m_inputOpcode = 0;
     xcb_atom_t m_protocols = XCB_ATOM_NONE;
     xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
-    bool m_installed = false;
 };
 
 } // namespace
 
-std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
-                                           std::function<void(BlockedInput)> reached)
+std::optional<InputReader> inputReader(QWidget& window)
 {
-    return std::make_unique<Watch>(window, std::move(reached));
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_connection_t* c = x11::qtConnection();
+    if (!c)
+        return std::nullopt;
+    return InputReader{"xcb_generic_event_t", Reader(c, id)};
 }
 
 void presentNatively(QWidget& window)
@@ -163,4 +141,4 @@ void presentNatively(QWidget& window)
     xcb_flush(c);
 }
 
-} // namespace ui
+} // namespace platform::native

@@ -1,42 +1,31 @@
-#include "ui/cp936_codec.h"
+#include "platform/cp936.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
-iconv_t handle(void* state)
+// Opened on first use and kept: (iconv_t)-1 when the system has no converter.
+iconv_t handle(Cp936Direction direction)
 {
-    return static_cast<iconv_t>(state);
+    static const iconv_t fromCp936 = iconv_open("UTF-8", "CP936");
+    static const iconv_t toCp936 = iconv_open("CP936", "UTF-8");
+    return direction == Cp936Direction::FromCp936 ? fromCp936 : toCp936;
 }
 
 } // namespace
 
-Cp936Codec::Cp936Codec(Direction direction) : m_direction(direction)
+bool cp936Opens(Cp936Direction direction)
 {
-    const iconv_t cd = direction == Direction::FromCp936 ? iconv_open("UTF-8", "CP936")
-                                                         : iconv_open("CP936", "UTF-8");
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        m_state = cd;
+    return handle(direction) != reinterpret_cast<iconv_t>(-1);
 }
 
-Cp936Codec::~Cp936Codec()
+bool convertCp936(Cp936Direction direction, const char*& src, std::size_t& left, QByteArray& out)
 {
-    if (m_state)
-        iconv_close(handle(m_state));
-}
-
-bool Cp936Codec::isOpen() const
-{
-    return m_state != nullptr;
-}
-
-bool Cp936Codec::convert(const char*& src, std::size_t& left, QByteArray& out)
-{
-    const iconv_t cd = handle(m_state);
+    const iconv_t cd = handle(direction);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(src);
     // On the stack: a long text is converted a buffer at a time (E2BIG).
@@ -59,4 +48,4 @@ bool Cp936Codec::convert(const char*& src, std::size_t& left, QByteArray& out)
     return complete;
 }
 
-} // namespace ui
+} // namespace platform

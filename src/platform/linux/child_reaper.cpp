@@ -1,4 +1,4 @@
-#include "shell/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace shell {
+namespace platform {
 
 namespace {
 
@@ -101,4 +101,4 @@ void ChildReaper::reapPolled()
         m_poll->stop();
 }
 
-} // namespace shell
+} // namespace platform

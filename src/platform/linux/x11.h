@@ -6,7 +6,7 @@
 #include <vector>
 
 // Small helpers for the pieces that talk to the X server beside Qt.
-namespace ui::x11 {
+namespace platform::x11 {
 
 // Qt's own connection, or null when the program runs on another platform.
 xcb_connection_t* qtConnection();
@@ -19,4 +19,4 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name);
 std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
                                       xcb_atom_t type);
 
-} // namespace ui::x11
+} // namespace platform::x11

@@ -1,8 +1,8 @@
-#include "shell/system.h"
+#include "platform/system.h"
 
 #include <windows.h>
 
-namespace shell::system {
+namespace platform {
 
 std::uint32_t tickCount()
 {
@@ -14,4 +14,4 @@ void tuneHeap()
     // The Windows heap already serves large blocks from mappings of their own.
 }
 
-} // namespace shell::system
+} // namespace platform

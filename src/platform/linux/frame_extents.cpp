@@ -1,6 +1,6 @@
-#include "ui/frame_extents.h"
+#include "platform/frame_extents.h"
 
-#include "ui/x11.h"
+#include "platform/linux/x11.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs)
     return watcher->await(static_cast<xcb_window_t>(window.winId()), timeoutMs);
 }
 
-} // namespace ui
+} // namespace platform

@@ -3,9 +3,8 @@
 #include <cstdint>
 
 // The few calls below the platform seam that each operating system makes its
-// own way; each system has a file of its own for them (system_linux.cpp,
-// system_windows.cpp).
-namespace shell::system {
+// own way.
+namespace platform {
 
 // Milliseconds since the machine started, wrapping like the 32-bit tick count
 // the program's timing rules are written for.
@@ -15,4 +14,4 @@ std::uint32_t tickCount();
 // before the first of them.
 void tuneHeap();
 
-} // namespace shell::system
+} // namespace platform

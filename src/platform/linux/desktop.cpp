@@ -1,6 +1,6 @@
-#include "shell/desktop_system.h"
+#include "platform/desktop.h"
 
-#include "shell/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace shell::desktop {
+namespace platform {
 
 namespace {
 
@@ -105,7 +105,7 @@ bool hasDefaultHandler(const QString& scheme)
 
 } // namespace
 
-bool open(const QString& address)
+bool openAddress(const QString& address)
 {
     if (!hasDefaultHandler(QUrl(address).scheme()))
         return false;
@@ -130,4 +130,4 @@ bool startBrowser(const QString& address)
     return false;
 }
 
-} // namespace shell::desktop
+} // namespace platform

@@ -1,11 +1,11 @@
-#include "ui/x11.h"
+#include "platform/linux/x11.h"
 
 #include <QGuiApplication>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace ui::x11 {
+namespace platform::x11 {
 
 xcb_connection_t* qtConnection()
 {
@@ -36,4 +36,4 @@ std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, 
     return values;
 }
 
-} // namespace ui::x11
+} // namespace platform::x11

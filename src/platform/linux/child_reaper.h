@@ -8,7 +8,7 @@
 
 class QTimer;
 
-namespace shell {
+namespace platform {
 
 // Reaps programs this process started and does not wait for, on the thread
 // that owns it (the UI thread), without a thread per program and without
@@ -50,4 +50,4 @@ private:
     QTimer* m_poll = nullptr;
 };
 
-} // namespace shell
+} // namespace platform

@@ -1,10 +1,10 @@
-#include "ui/cp936_codec.h"
+#include "platform/cp936.h"
 
 #include <windows.h>
 
 #include <string>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr UINT kCp936 = 936;
 // The length of the character that begins with this byte: two for a CP936
 // lead byte, up to four for UTF-8, one for a byte that begins none (which the
 // system then refuses).
-std::size_t characterLength(Cp936Codec::Direction direction, unsigned char lead)
+std::size_t characterLength(Cp936Direction direction, unsigned char lead)
 {
-    if (direction == Cp936Codec::Direction::FromCp936)
+    if (direction == Cp936Direction::FromCp936)
         return lead >= 0x81 && lead <= 0xFE ? 2 : 1;
     if (lead >= 0xF0)
         return 4;
@@ -70,10 +70,9 @@ bool hasPrivateUse(const std::wstring& wide)
 }
 
 // One stretch, all or nothing.
-bool convertAll(Cp936Codec::Direction direction, const char* src, std::size_t length,
-                QByteArray& out)
+bool convertAll(Cp936Direction direction, const char* src, std::size_t length, QByteArray& out)
 {
-    const bool from = direction == Cp936Codec::Direction::FromCp936;
+    const bool from = direction == Cp936Direction::FromCp936;
     std::wstring wide;
     const qsizetype before = out.size();
     if (toWide(from ? kCp936 : CP_UTF8, src, length, wide) && !hasPrivateUse(wide) &&
@@ -85,27 +84,23 @@ bool convertAll(Cp936Codec::Direction direction, const char* src, std::size_t le
 
 } // namespace
 
-Cp936Codec::Cp936Codec(Direction direction) : m_direction(direction) {}
-
-Cp936Codec::~Cp936Codec() = default;
-
-bool Cp936Codec::isOpen() const
+bool cp936Opens(Cp936Direction)
 {
     return IsValidCodePage(kCp936) != 0;
 }
 
-bool Cp936Codec::convert(const char*& src, std::size_t& left, QByteArray& out)
+bool convertCp936(Cp936Direction direction, const char*& src, std::size_t& left, QByteArray& out)
 {
     // The whole text at once, as it nearly always converts; else a character
     // at a time up to the first that does not.
-    if (convertAll(m_direction, src, left, out)) {
+    if (convertAll(direction, src, left, out)) {
         src += left;
         left = 0;
         return true;
     }
     while (left > 0) {
-        const std::size_t length = characterLength(m_direction, static_cast<unsigned char>(*src));
-        if (length > left || !convertAll(m_direction, src, length, out))
+        const std::size_t length = characterLength(direction, static_cast<unsigned char>(*src));
+        if (length > left || !convertAll(direction, src, length, out))
             return false;
         src += length;
         left -= length;
@@ -113,4 +108,4 @@ bool Cp936Codec::convert(const char*& src, std::size_t& left, QByteArray& out)
     return true;
 }
 
-} // namespace ui
+} // namespace platform

@@ -1,5 +1,6 @@
-#include "shell/command_line_windows.h"
-#include "shell/desktop_system.h"
+#include "platform/desktop.h"
+
+#include "platform/windows/command_line.h"
 
 #include <windows.h>
 
@@ -8,7 +9,7 @@
 
 #include <string>
 
-namespace shell::desktop {
+namespace platform {
 
 QString windowsCommandLine(const QStringList& arguments)
 {
@@ -38,7 +39,7 @@ QString windowsCommandLine(const QStringList& arguments)
     return line;
 }
 
-bool open(const QString& address)
+bool openAddress(const QString& address)
 {
     const std::wstring url = address.toStdWString();
     const auto result = reinterpret_cast<INT_PTR>(
@@ -72,4 +73,4 @@ bool startBrowser(const QString& address)
     return true;
 }
 
-} // namespace shell::desktop
+} // namespace platform

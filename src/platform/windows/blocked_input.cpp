@@ -1,7 +1,5 @@
-#include "ui/blocked_input.h"
+#include "platform/blocked_input_native.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -9,7 +7,7 @@
 
 #include <optional>
 
-namespace ui {
+namespace platform::native {
 
 namespace {
 
@@ -20,37 +18,14 @@ namespace {
 // WM_ACTIVATE when the user activates it from the taskbar or Alt+Tab. Qt
 // hands a blocked window's activation on to the modal window and flashes it,
 // but leaves a minimised modal window where it is.
-class Watch : public QObject, public QAbstractNativeEventFilter
+class Reader
 {
 public:
-    Watch(QWidget& window, std::function<void(BlockedInput)> reached)
-        : m_reached(std::move(reached))
-    {
-        if (QGuiApplication::platformName() != u"windows")
-            return;
-        m_window = reinterpret_cast<HWND>(window.winId());
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        m_installed = true;
-    }
+    explicit Reader(HWND window) : m_window(window) {}
 
-    ~Watch() override
+    std::optional<BlockedInput> operator()(const void* message) const
     {
-        if (m_installed && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "windows_generic_MSG")
-            return false;
-        if (const std::optional<BlockedInput> input = reaching(*static_cast<const MSG*>(message)))
-            m_reached(*input);
-        return false; // Qt goes on to handle it
-    }
-
-private:
-    std::optional<BlockedInput> reaching(const MSG& msg) const
-    {
+        const MSG& msg = *static_cast<const MSG*>(message);
         if (msg.hwnd != m_window)
             return std::nullopt;
         switch (msg.message) {
@@ -77,17 +52,17 @@ private:
         return std::nullopt;
     }
 
-    HWND m_window = nullptr;
-    std::function<void(BlockedInput)> m_reached;
-    bool m_installed = false;
+private:
+    HWND m_window;
 };
 
 } // namespace
 
-std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
-                                           std::function<void(BlockedInput)> reached)
+std::optional<InputReader> inputReader(QWidget& window)
 {
-    return std::make_unique<Watch>(window, std::move(reached));
+    if (QGuiApplication::platformName() != u"windows")
+        return std::nullopt;
+    return InputReader{"windows_generic_MSG", Reader(reinterpret_cast<HWND>(window.winId()))};
 }
 
 void presentNatively(QWidget& window)
@@ -102,4 +77,4 @@ void presentNatively(QWidget& window)
     SetForegroundWindow(hwnd);
 }
 
-} // namespace ui
+} // namespace platform::native

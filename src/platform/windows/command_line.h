@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell::desktop {
+namespace platform {
 
 // The command line that hands a Windows program exactly these arguments, the
 // first being the program itself, as the C runtime and CommandLineToArgvW
@@ -11,4 +11,4 @@ namespace shell::desktop {
 // escaped.
 QString windowsCommandLine(const QStringList& arguments);
 
-} // namespace shell::desktop
+} // namespace platform

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace platform {
 
 enum class BlockedInput
 {
@@ -19,10 +19,8 @@ enum class BlockedInput
 // an application-modal window blocks before any widget sees them, and a
 // blocked window activated through the window manager learns nothing either.
 // This watch reports each of them for one top-level window, without taking
-// them from Qt, until the returned object goes. Each window system has a file
-// of its own for these two (blocked_input_x11.cpp, blocked_input_windows.cpp);
-// under a Qt platform other than the system's own (offscreen, Wayland) the
-// watch reports nothing.
+// them from Qt, until the returned object goes. Under a Qt platform other
+// than the system's own (offscreen, Wayland) the watch reports nothing.
 std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
                                            std::function<void(BlockedInput)> reached);
 
@@ -31,8 +29,4 @@ std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
 // list would.
 void present(QWidget& window);
 
-// The window system's own part of present(), after Qt's requests: what they
-// leave undone on that system.
-void presentNatively(QWidget& window);
-
-} // namespace ui
+} // namespace platform
