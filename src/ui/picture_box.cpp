@@ -90,6 +90,12 @@ const QImage& PictureBox::picture() const
 
 namespace {
 
+QEvent::Type prepareUpcomingEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 bool sameBytes(const QByteArray& kept, const unsigned char* bytes, std::size_t size)
 {
     return static_cast<std::size_t>(kept.size()) == size &&
@@ -114,6 +120,8 @@ void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
     waitForDecoding();
     tellRefusal(m_shown, false);
+    if (PictureFrames* const made = frames())
+        made->letGo(std::exchange(m_frame.image, QImage()), std::exchange(m_shown.bytes, {}));
     m_frame = Frame();
     m_shown.image = QImage();
     if (!m_upcoming.isEmpty() && sameBytes(m_upcoming, bytes, size)) {
@@ -156,7 +164,31 @@ void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
             return;
         }
     }
-    frames()->prepare(m_upcoming, m_mode, this->size(), devicePixelRatioF());
+    if (!isVisible()) {
+        prepareUpcoming();
+        return;
+    }
+    // Not before the picture set with it has been drawn: the repaint that
+    // update() asks for is posted at low priority too, and posted events of
+    // one priority come in order.
+    if (!std::exchange(m_upcomingQueued, true))
+        QCoreApplication::postEvent(this, new QEvent(prepareUpcomingEvent()), Qt::LowEventPriority);
+}
+
+void PictureBox::prepareUpcoming()
+{
+    m_upcomingQueued = false;
+    if (PictureFrames* const made = frames(); made && !m_upcoming.isEmpty())
+        made->prepare(m_upcoming, m_mode, size(), devicePixelRatioF());
+}
+
+bool PictureBox::event(QEvent* event)
+{
+    if (event->type() == prepareUpcomingEvent()) {
+        prepareUpcoming();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool PictureBox::upcomingReady() const
@@ -294,6 +326,9 @@ void PictureBox::hideEvent(QHideEvent* event)
     tellRefusal(m_shown, true);
     m_shown.drop();
     m_frame = Frame();
+    // The window may be on its way out: what it announced is still wanted.
+    if (m_upcomingQueued)
+        prepareUpcoming();
     QWidget::hideEvent(event);
 }
 

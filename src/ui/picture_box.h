@@ -39,7 +39,8 @@ public:
     const QImage& picture() const;
 
     // The picture likely to be set next (a slideshow's next slide): it is
-    // decoded and scaled ahead, off this thread, so that setPicture() with
+    // decoded and scaled ahead, off this thread and, while the box is shown,
+    // once the repaint already asked for is done, so that setPicture() with
     // the same bytes has only to take it and the paint only to copy it.
     void setUpcoming(const unsigned char* bytes, std::size_t size);
     bool upcomingReady() const;
@@ -55,6 +56,7 @@ Q_SIGNALS:
     void leftButtonPressed(int x, int y, int keys);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -74,6 +76,7 @@ private:
     };
 
     PictureFrames* frames() const;
+    void prepareUpcoming();
     // The frame made ahead for the bytes on show, at this box's size.
     bool takeFrame();
     // Copies the bytes into `into`; false when there was no memory for them.
@@ -92,6 +95,7 @@ private:
     mutable Decoded m_shown;
     Frame m_frame; // the picture on show as it is drawn, when made ahead
     QByteArray m_upcoming;
+    bool m_upcomingQueued = false;
     bool m_exhaustionQueued = false;
     DisplayMode m_mode;
     std::function<void(std::size_t)> m_exhausted;

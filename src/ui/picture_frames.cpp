@@ -199,6 +199,19 @@ std::optional<Frame> PictureFrames::take(const QByteArray& bytes, DisplayMode mo
     return result.frame;
 }
 
+void PictureFrames::letGo(QImage image, QByteArray bytes)
+{
+    if (!m_worker.joinable())
+        return; // no worker: they go here, now
+    try {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_leftOver.emplace_back(std::move(image), std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    m_wake.notify_one();
+}
+
 void PictureFrames::work()
 {
     for (;;) {
@@ -212,11 +225,16 @@ void PictureFrames::work()
         if (idle)
             std::vector<unsigned char>().swap(m_storage);
         Job job;
+        std::vector<std::pair<QImage, QByteArray>> leftOver;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            m_wake.wait(lock,
+                        [this] { return m_stopping || !m_jobs.empty() || !m_leftOver.empty(); });
             if (m_stopping)
                 return;
+            leftOver.swap(m_leftOver);
+            if (m_jobs.empty())
+                continue; // what was left over goes with `leftOver`
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }

@@ -71,6 +71,9 @@ public:
     // The frame, waiting for it if it is on its way; none when it was not
     // asked for or could not be made.
     std::optional<Frame> take(const QByteArray& bytes, DisplayMode mode, QSize box, qreal ratio);
+    // What a box no longer shows, let go of on the worker: giving back a few
+    // megabytes to the system takes a while, and a slide step should not.
+    void letGo(QImage image, QByteArray bytes);
 
 private:
     struct Made
@@ -108,6 +111,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    std::vector<std::pair<QImage, QByteArray>> m_leftOver;
     bool m_stopping = false;
     // The worker's own: the decoded picture, kept while frames are queued.
     std::vector<unsigned char> m_storage;

@@ -161,6 +161,12 @@ private Q_SLOTS:
             s.tick();
             s.tick();
         });
+        // What the next opening's first tick shows outlives the window.
+        const QByteArray third =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_3.bytes()),
+                                    static_cast<qsizetype>(content::SLIDE_3.size()));
+        QVERIFY(frames.expects(third, ui::DisplayMode::FitCentre));
+        QTRY_VERIFY(frames.ready(third, ui::DisplayMode::FitCentre, box, ratio));
         s.whileOpen([&] {
             QVERIFY(s.box().upcomingReady());
             QCOMPARE(s.shownSlide(), 4);
