@@ -238,6 +238,7 @@ void PictureFrames::work()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
+        leftOver.clear(); // before the new frame takes its memory
         Made made;
         try {
             made.frame = makeFrame(job.bytes, job.mode, job.box, job.ratio, m_storage, m_decoder,
@@ -248,10 +249,15 @@ void PictureFrames::work()
         }
         const Refusal refused = made.refused;
         job.made.set_value(std::move(made));
-        if (refused && m_exhausted)
+        if (!refused || !m_exhausted)
+            continue;
+        try {
             QMetaObject::invokeMethod(
                 &m_receiver, [report = m_exhausted, size = *refused] { report(size); },
                 Qt::QueuedConnection);
+        } catch (const std::bad_alloc&) {
+            // The box that takes the frame decodes it again and tells then.
+        }
     }
 }
 
