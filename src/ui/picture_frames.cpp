@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -19,6 +20,9 @@ namespace {
 // The two latest frames not kept: the slide on its way and, for a moment,
 // the one before it.
 constexpr int kWaiting = 2;
+// Longer than a slide stays on show: while a slideshow runs, each decode goes
+// into the memory of the one before, without the cost of fresh pages.
+constexpr auto kKeepDecoded = std::chrono::seconds(15);
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
@@ -215,21 +219,21 @@ void PictureFrames::letGo(QImage image, QByteArray bytes)
 void PictureFrames::work()
 {
     for (;;) {
-        bool idle = false;
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            idle = m_jobs.empty();
-        }
-        // Slides come seconds apart: a decoded picture is not kept for the
-        // next one meanwhile.
-        if (idle)
-            std::vector<unsigned char>().swap(m_storage);
         Job job;
         std::vector<std::pair<QImage, QByteArray>> leftOver;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock,
-                        [this] { return m_stopping || !m_jobs.empty() || !m_leftOver.empty(); });
+            const auto woken = [this] {
+                return m_stopping || !m_jobs.empty() || !m_leftOver.empty();
+            };
+            if (m_storage.empty()) {
+                m_wake.wait(lock, woken);
+            } else if (!m_wake.wait_for(lock, kKeepDecoded, woken)) {
+                // No slideshow running: the decoded picture's memory goes.
+                lock.unlock();
+                std::vector<unsigned char>().swap(m_storage);
+                continue;
+            }
             if (m_stopping)
                 return;
             leftOver.swap(m_leftOver);

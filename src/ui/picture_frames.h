@@ -113,7 +113,7 @@ private:
     std::deque<Job> m_jobs;
     std::vector<std::pair<QImage, QByteArray>> m_leftOver;
     bool m_stopping = false;
-    // The worker's own: the decoded picture, kept while frames are queued.
+    // The worker's own: the decoded picture, kept while frames keep coming.
     std::vector<unsigned char> m_storage;
     JpegDecoder m_decoder;
     std::thread m_worker; // started with the first frame asked for
