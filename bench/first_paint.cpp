@@ -158,13 +158,14 @@ int main(int argc, char** argv)
     } else {
         NoticePlatform platform(std::strcmp(mode, "program-notice") == 0);
         shell::Program program(platform, app::programLayouts(), app::programHandlers());
+        shell::Context& context = program.context();
         std::function<void()> openNext = [&] {
             if (int(previewMs.size()) >= openings) {
-                program.window(kLauncher).close();
+                context.window(kLauncher).close();
                 return;
             }
             // Returns once the preview has been closed again.
-            program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
+            context.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
             QTimer::singleShot(0, &app, openNext);
         };
         painted = [&](const QString& name) {
@@ -174,14 +175,14 @@ int main(int argc, char** argv)
                 // before clicking.
                 QTimer::singleShot(0, &app, [&] {
                     auto& pages =
-                        program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
+                        context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
                     while (pages.currentPage() != launcher::kMenuPage)
-                        launcher::loadingStep(program);
+                        launcher::loadingStep(context);
                     QTimer::singleShot(100, &app, openNext);
                 });
                 return;
             }
-            QTimer::singleShot(0, &app, [&] { program.window(kPreview).close(); });
+            QTimer::singleShot(0, &app, [&] { context.window(kPreview).close(); });
         };
         program.start();
         program.end();

@@ -45,20 +45,21 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         QuietPlatform platform;
         shell::Program program(platform, app::programLayouts(), app::programHandlers());
+        shell::Context& context = program.context();
         QElapsedTimer shown;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-            if (!program.isOpen(shell::WindowId::Launcher))
+            if (!context.isOpen(shell::WindowId::Launcher))
                 return;
             if (!shown.isValid())
                 shown.start();
-            auto& tabs = program.control<ui::TabbedContainer>(shell::WindowId::Launcher,
+            auto& tabs = context.control<ui::TabbedContainer>(shell::WindowId::Launcher,
                                                               launcher::names::kPages);
             if (tabs.currentPage() == 1) {
                 seconds.push_back(shown.elapsed() / 1000.0);
                 ticks.push_back(platform.draws);
-                program.window(shell::WindowId::Launcher).close();
+                context.window(shell::WindowId::Launcher).close();
             }
         });
         poll.start();

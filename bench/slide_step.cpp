@@ -79,6 +79,7 @@ int main(int argc, char** argv)
 
     bench::QuietPlatform platform;
     shell::Program program(platform, app::programLayouts(), app::programHandlers());
+    shell::Context& context = program.context();
 
     const QObject* watched = nullptr;
     qint64 paintStart = -1, paintEnd = -1;
@@ -95,8 +96,8 @@ int main(int argc, char** argv)
     QSize pictureSize, drawn;
 
     const auto measure = [&] {
-        auto& box = program.control<ui::PictureBox>(kPreview, preview::names::kSlide);
-        auto& timer = program.control<ui::Timer>(kPreview, preview::names::kSlideTimer);
+        auto& box = context.control<ui::PictureBox>(kPreview, preview::names::kSlide);
+        auto& timer = context.control<ui::Timer>(kPreview, preview::names::kSlideTimer);
         timer.stop();
         watched = &box;
         // One tick, as the timer gives it: the next slide number comes from
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
         // thread (the smooth scale runs on Qt's thread pool).
         double inTick = 0, toPaint = 0, inPaint = 0, decodeAhead = 0, cpu = 0;
         const auto tickTo = [&](int number) {
-            program.slideCounter() = number - 1;
+            context.slideCounter() = number - 1;
             paintStart = paintEnd = -1;
             const double cpuBefore = processCpuMicroseconds();
             const qint64 start = app.now();
@@ -190,17 +191,17 @@ int main(int argc, char** argv)
             }
         }
         tjDestroy(handle);
-        program.window(kPreview).close();
-        program.window(kLauncher).close();
+        context.window(kPreview).close();
+        context.window(kLauncher).close();
     };
 
     QTimer::singleShot(0, &app, [&] {
-        auto& pages = program.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
+        auto& pages = context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
         while (pages.currentPage() != launcher::kMenuPage)
-            launcher::loadingStep(program);
+            launcher::loadingStep(context);
         // Runs inside the preview's modal loop, once the click has opened it.
         QTimer::singleShot(50, &app, measure);
-        program.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
+        context.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
     });
     program.start();
     program.end();

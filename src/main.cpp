@@ -21,7 +21,8 @@ int main(int, char** argv)
     // the stock dialog icons, yet its first look-up (the notice's icon and its
     // buttons') reads all of hicolor's index and probes each of its folders
     // before falling back to Qt's own pictures: some 8 ms before the notice
-    // can show. Searching nowhere gives the same pictures at once.
+    // can show. Searching only ":/icons", a resource folder the program does
+    // not carry, finds nothing at once and gives the same pictures.
     if (QIcon::themeName() == QIcon::fallbackThemeName())
         QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
     // Lets Wayland desktops match the windows to the installed desktop entry.
@@ -29,7 +30,6 @@ int main(int, char** argv)
 
     shell::DesktopPlatform platform;
     shell::Program program(platform, app::programLayouts(), app::programHandlers());
-    const int code = program.start();
-    program.end();
-    return code;
+    program.start();
+    return program.end();
 }

@@ -16,7 +16,7 @@ const shell::HandlerTable& programHandlers()
         {launcher::handlers::kPrepareLauncher, &launcher::prepareLauncher},
         {launcher::handlers::kLoadingStep, &launcher::loadingStep},
         {launcher::handlers::kOpenPreview, &launcher::openPreview},
-        {shell::kOpenPromotionPage, &launcher::openPromotionPage},
+        {shell::kOpenPromotionPage, &shell::openPromotionPage},
         {preview::handlers::kPreparePreview, &preview::preparePreview},
         {preview::handlers::kShowNextSlide, &preview::showNextSlide},
         {preview::handlers::kTogglePlayback, &preview::togglePlayback},

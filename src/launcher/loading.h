@@ -1,18 +1,18 @@
 #pragma once
 
 namespace shell {
-class Program;
+class Context;
 }
 
 namespace launcher {
 
 // The launcher's created event: the notice, then an empty bar, a seeded
 // generator and the hyperlink pointed at the promotion page.
-void prepareLauncher(shell::Program& program);
+void prepareLauncher(shell::Context& context);
 // Each tick: add 0..15 while the bar holds at most 100; show the menu and
 // stop the timer on the first tick that leaves it above 100.
-void loadingStep(shell::Program& program);
+void loadingStep(shell::Context& context);
 // Any function button: the preview window, modal; returns once it has closed.
-void openPreview(shell::Program& program);
+void openPreview(shell::Context& context);
 
 } // namespace launcher

@@ -1,8 +1,8 @@
 #include "launcher/promotion.h"
 
 #include "content/texts.h"
+#include "shell/context.h"
 #include "shell/date_time.h"
-#include "shell/program.h"
 
 namespace launcher {
 
@@ -13,23 +13,18 @@ Notice noticeFor(double now, const QByteArray& thresholdText)
     return dt::comparable(now) < threshold ? Notice::Question : Notice::Information;
 }
 
-void launchPromotionNotice(shell::Program& program)
+void launchPromotionNotice(shell::Context& context)
 {
-    const double now = shell::date_time::fromDateTime(program.platform().localNow());
+    const double now = shell::date_time::fromDateTime(context.platform().localNow());
     if (noticeFor(now, content::kNoticeThreshold) == Notice::Question) {
-        const shell::box::Answer answer = program.messageBox(
+        const shell::box::Answer answer = context.messageBox(
             content::kNoticeQuestion, shell::box::kYesNo | shell::box::kIconQuestion);
         if (answer == shell::box::Answer::Yes)
-            program.openLink(program.promotionAddress());
+            context.openLink(context.promotionAddress());
         return;
     }
-    program.messageBox(content::kNoticeInformation, shell::box::kOk | shell::box::kIconInformation);
-    program.openLink(program.promotionAddress());
-}
-
-void openPromotionPage(shell::Program& program)
-{
-    program.openLink(program.promotionAddress());
+    context.messageBox(content::kNoticeInformation, shell::box::kOk | shell::box::kIconInformation);
+    context.openLink(context.promotionAddress());
 }
 
 } // namespace launcher

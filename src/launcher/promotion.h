@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 namespace shell {
-class Program;
+class Context;
 }
 
 namespace launcher {
@@ -21,8 +21,6 @@ Notice noticeFor(double now, const QByteArray& thresholdText);
 // Before the launcher is first shown: a question before the notice date (the
 // page opens on Yes), an announcement from that date on (the page opens once
 // the box has closed).
-void launchPromotionNotice(shell::Program& program);
-// The picture boxes and the order button: hand the promotion page on.
-void openPromotionPage(shell::Program& program);
+void launchPromotionNotice(shell::Context& context);
 
 } // namespace launcher

@@ -3,7 +3,7 @@
 #include "content/pictures.h"
 #include "content/texts.h"
 #include "preview/preview_layout.h"
-#include "shell/program.h"
+#include "shell/context.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/picture_frames.h"
@@ -35,13 +35,13 @@ constexpr std::array<const content::Picture*, kRotation> kSlides{
 // The next slide is made ahead, off the UI thread, so that the step that
 // shows it only has to copy it. The number is only looked at here: the step checks
 // it and raises the error if there is one.
-void announceNextSlide(shell::Program& program)
+void announceNextSlide(shell::Context& context)
 {
-    const std::int32_t next = program.slideCounter() % kRotation + 1;
-    if (next < 1 || next > program.pictures().count())
+    const std::int32_t next = context.slideCounter() % kRotation + 1;
+    if (next < 1 || next > context.pictures().count())
         return;
-    const shell::PictureList::Entry upcoming = program.pictures().entry(next);
-    program.control<ui::PictureBox>(kPreview, names::kSlide)
+    const shell::PictureList::Entry upcoming = context.pictures().entry(next);
+    context.control<ui::PictureBox>(kPreview, names::kSlide)
         .setUpcoming(upcoming.bytes, upcoming.size);
 }
 
@@ -63,7 +63,7 @@ void drawButtonsOffScreen()
     }
 }
 
-void prepareAhead(shell::Program& program)
+void prepareAhead(shell::Context& context)
 {
     const auto& controls = layout().controls;
     const auto box = std::find_if(controls.begin(), controls.end(), [](const ui::ControlLayout& c) {
@@ -75,53 +75,53 @@ void prepareAhead(shell::Program& program)
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    ui::PictureFrames& frames = program.frames();
+    ui::PictureFrames& frames = context.frames();
     frames.prepareOpening(layout(), ratio);
     // The list holds copies of these very bytes once the preview has been
     // created: the frame made of the original serves them.
-    const content::Picture& next = *kSlides[std::size_t(program.slideCounter() % kRotation)];
+    const content::Picture& next = *kSlides[std::size_t(context.slideCounter() % kRotation)];
     frames.prepare(QByteArray::fromRawData(reinterpret_cast<const char*>(next.bytes()),
                                            static_cast<qsizetype>(next.size())),
                    settings->mode, box->geometry.size(), ratio);
     // Once the menu is on screen, not on its way there.
-    if (program.isOpen(shell::WindowId::Launcher))
-        QTimer::singleShot(kAfterMenuPaintMs, &program.window(shell::WindowId::Launcher),
+    if (context.isOpen(shell::WindowId::Launcher))
+        QTimer::singleShot(kAfterMenuPaintMs, &context.window(shell::WindowId::Launcher),
                            &drawButtonsOffScreen);
 }
 
-void preparePreview(shell::Program& program)
+void preparePreview(shell::Context& context)
 {
-    program.control<ui::HyperlinkLabel>(kPreview, names::kOrderLink)
-        .setLinkTarget(program.promotionAddress());
+    context.control<ui::HyperlinkLabel>(kPreview, names::kOrderLink)
+        .setLinkTarget(context.promotionAddress());
 
-    const QByteArray launcherTitle = program.window(shell::WindowId::Launcher).title();
-    program.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
+    const QByteArray launcherTitle = context.window(shell::WindowId::Launcher).title();
+    context.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
 
     for (const content::Picture* slide : kSlides)
-        program.pictures().append(slide->bytes(), slide->size());
-    announceNextSlide(program);
+        context.pictures().append(slide->bytes(), slide->size());
+    announceNextSlide(context);
 }
 
-void showNextSlide(shell::Program& program)
+void showNextSlide(shell::Context& context)
 {
-    std::int32_t& counter = program.slideCounter();
-    counter = static_cast<std::int32_t>(program.remainder(counter, kRotation)) + 1;
-    const shell::PictureList::Entry entry = program.pictures().entry(counter);
-    program.control<ui::PictureBox>(kPreview, names::kSlide).setPicture(entry.bytes, entry.size);
-    announceNextSlide(program);
+    std::int32_t& counter = context.slideCounter();
+    counter = static_cast<std::int32_t>(context.remainder(counter, kRotation)) + 1;
+    const shell::PictureList::Entry entry = context.pictures().entry(counter);
+    context.control<ui::PictureBox>(kPreview, names::kSlide).setPicture(entry.bytes, entry.size);
+    announceNextSlide(context);
 }
 
-void togglePlayback(shell::Program& program)
+void togglePlayback(shell::Context& context)
 {
-    auto& button = program.control<ui::PushButton>(kPreview, names::kPlayButton);
-    auto& timer = program.control<ui::Timer>(kPreview, names::kSlideTimer);
+    auto& button = context.control<ui::PushButton>(kPreview, names::kPlayButton);
+    auto& timer = context.control<ui::Timer>(kPreview, names::kSlideTimer);
     if (button.caption() == content::kPauseCaption) {
         timer.setInterval(0);
         button.setCaption(content::kContinueCaption);
         return;
     }
     if (button.caption() == content::kContinueCaption) {
-        showNextSlide(program);
+        showNextSlide(context);
         timer.setInterval(kSlidePeriod);
         button.setCaption(content::kPauseCaption);
     }

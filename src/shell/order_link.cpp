@@ -1,6 +1,7 @@
 #include "shell/order_link.h"
 
 #include "content/texts.h"
+#include "shell/context.h"
 
 namespace shell {
 
@@ -12,6 +13,11 @@ ui::HyperlinkLabelSettings orderLink()
             .normalColour = 0x0000FF,
             .visitedColour = 0x800000,
             .hoverColour = 0x0A246A};
+}
+
+void openPromotionPage(Context& context)
+{
+    context.openLink(context.promotionAddress());
 }
 
 } // namespace shell

@@ -1,28 +1,11 @@
 #include "ui/layout.h"
 
+#include "ui/binder.h"
+
 #include <map>
 #include <string>
 
 namespace ui {
-
-namespace {
-
-bool eventFits(Event event, const ControlSettings& settings)
-{
-    switch (event) {
-    case Event::Created:
-        return false; // only the window itself is created
-    case Event::Clicked:
-        return std::holds_alternative<ButtonSettings>(settings);
-    case Event::Tick:
-        return std::holds_alternative<TimerSettings>(settings);
-    case Event::LeftButtonPressed:
-        return std::holds_alternative<PictureBoxSettings>(settings);
-    }
-    return false;
-}
-
-} // namespace
 
 bool isReadable(const WindowLayout& layout, const HandlerLookup& handler)
 {
@@ -59,13 +42,14 @@ bool isReadable(const WindowLayout& layout, const HandlerLookup& handler)
     for (const Binding& binding : layout.bindings) {
         if (!binding.handler || !handler || !handler(binding.handler))
             return false;
-        if (!binding.control) {
-            if (binding.event != Event::Created)
+        const ControlSettings* target = nullptr;
+        if (binding.control) {
+            const auto it = byName.find(binding.control);
+            if (it == byName.end())
                 return false;
-            continue;
+            target = &it->second->settings;
         }
-        const auto it = byName.find(binding.control);
-        if (it == byName.end() || !eventFits(binding.event, it->second->settings))
+        if (!eventFits(binding, target))
             return false;
     }
     return true;

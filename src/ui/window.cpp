@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include "platform/frame_extents.h"
+#include "ui/binder.h"
 #include "ui/cp936.h"
 #include "ui/hyperlink_label.h"
 #include "ui/label.h"
@@ -18,7 +19,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
 
 namespace ui {
 
@@ -71,15 +71,26 @@ Window::Window(const WindowLayout& layout) : m_layout(layout)
 std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services& services)
 {
     std::unique_ptr<Window> window(new Window(layout));
+    if (!window->makeControls(services))
+        return nullptr;
+    window->nameBarsByLabels();
+    window->orderTabStops();
+    window->makeTimers();
+    if (!window->bindEvents(services))
+        return nullptr;
+    return window;
+}
 
+bool Window::makeControls(const Services& services)
+{
     // Last to first: every control is made above those made before it, so the
     // first one listed ends up on top of its container.
-    std::map<std::string, QWidget*> containers{{"", window.get()}};
-    for (auto it = layout.controls.rbegin(); it != layout.controls.rend(); ++it) {
+    std::map<std::string, QWidget*> containers{{"", this}};
+    for (auto it = m_layout.controls.rbegin(); it != m_layout.controls.rend(); ++it) {
         const auto found = containers.find(it->container ? it->container : "");
         QWidget* parent = found == containers.end() ? nullptr : found->second;
         if (!parent)
-            return nullptr;
+            return false;
         QObject* object = makeControl(*it, parent, services);
         if (!object)
             continue;
@@ -95,24 +106,31 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
             tabs->addToPage(widget, it->page, true);
         else
             widget->setVisible(true);
-        window->m_controls.emplace(it->name, widget);
+        m_controls.emplace(it->name, widget);
         containers.emplace(it->name, widget);
     }
+    return true;
+}
 
+void Window::nameBarsByLabels()
+{
     // A bar is read by the name of the label that labels it.
-    for (const ControlLayout& row : layout.controls) {
+    for (const ControlLayout& row : m_layout.controls) {
         const auto* bar = std::get_if<ProgressBarSettings>(&row.settings);
         if (!bar || !bar->labelledBy)
             continue;
-        auto* label = window->control<Label>(bar->labelledBy);
-        if (auto* barWidget = window->control<ProgressBar>(row.name); barWidget && label)
+        auto* label = control<Label>(bar->labelledBy);
+        if (auto* barWidget = control<ProgressBar>(row.name); barWidget && label)
             barWidget->setAccessibleName(label->accessibleName());
     }
+}
 
+void Window::orderTabStops()
+{
     // Tab stops in increasing tab order; equal orders keep their table order.
     std::vector<PushButton*> stops;
-    for (const ControlLayout& row : layout.controls) {
-        if (auto* button = window->control<PushButton>(row.name))
+    for (const ControlLayout& row : m_layout.controls) {
+        if (auto* button = control<PushButton>(row.name))
             stops.push_back(button);
     }
     std::stable_sort(stops.begin(), stops.end(), [](const PushButton* a, const PushButton* b) {
@@ -120,41 +138,36 @@ std::unique_ptr<Window> Window::build(const WindowLayout& layout, const Services
     });
     for (std::size_t i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
 
-    for (const Binding& binding : layout.bindings) {
-        Handler handler = services.handler(binding.handler);
-        if (!handler)
-            return nullptr;
-        if (!binding.control) {
-            window->m_created = handler;
-            continue;
-        }
-        const auto found = window->m_controls.find(binding.control);
-        QObject* object = found == window->m_controls.end() ? nullptr : found->second;
-        if (auto* button = qobject_cast<PushButton*>(object))
-            connect(button, &PushButton::clicked, window.get(), [handler] { handler(); });
-        else if (auto* box = qobject_cast<PictureBox*>(object))
-            connect(box, &PictureBox::leftButtonPressed, window.get(),
-                    [handler](int, int, int) { handler(); });
-    }
-
+void Window::makeTimers()
+{
     // Timers start as they are made, once every control they may touch exists.
-    for (const ControlLayout& row : layout.controls) {
+    for (const ControlLayout& row : m_layout.controls) {
         const auto* settings = std::get_if<TimerSettings>(&row.settings);
         if (!settings)
             continue;
-        auto* timer = new Timer(*settings, window.get());
+        auto* timer = new Timer(*settings, this);
         timer->setObjectName(QString::fromUtf8(row.name));
-        window->m_controls.emplace(row.name, timer);
-        for (const Binding& binding : layout.bindings) {
-            if (binding.control && std::strcmp(binding.control, row.name) == 0 &&
-                binding.event == Event::Tick) {
-                Handler handler = services.handler(binding.handler);
-                connect(timer, &Timer::tick, window.get(), [handler] { handler(); });
-            }
-        }
+        m_controls.emplace(row.name, timer);
     }
-    return window;
+}
+
+bool Window::bindEvents(const Services& services)
+{
+    for (const Binding& binding : m_layout.bindings) {
+        Handler handler = services.handler(binding.handler);
+        if (!handler)
+            return false;
+        if (!binding.control) {
+            m_created = handler;
+            continue;
+        }
+        const auto found = m_controls.find(binding.control);
+        if (found != m_controls.end())
+            connectEvent(binding.event, *found->second, *this, handler);
+    }
+    return true;
 }
 
 void Window::setTitle(const QByteArray& title)

@@ -75,6 +75,12 @@ protected:
 
 private:
     explicit Window(const WindowLayout& layout);
+    // The steps of build(), in this order.
+    bool makeControls(const Services& services);
+    void nameBarsByLabels();
+    void orderTabStops();
+    void makeTimers();
+    bool bindEvents(const Services& services);
     void fitFrame();
 
     const WindowLayout& m_layout;

@@ -43,9 +43,9 @@ public:
     }
 };
 
-void readEntryZero(shell::Program& program)
+void readEntryZero(shell::Context& context)
 {
-    program.pictures().entry(0);
+    context.pictures().entry(0);
 }
 
 } // namespace

@@ -746,21 +746,34 @@ def _run(argv):
     subprocess.run(argv, check=True, stdin=subprocess.DEVNULL, capture_output=True)
 
 
-def _end_group(process):
-    if process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        process.wait(3)
-    except subprocess.TimeoutExpired:
+def _end_group(process, leader_first=False):
+    """Ends a process started in a session of its own, with its group. With
+    leader_first the leader is asked alone first, for one that ends and reaps
+    its own children (a compositor, a bus), which a signal to the whole group
+    would race; whatever is left of the group is killed after it."""
+    if leader_first and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(3)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait(3)
+    if leader_first:
         try:
             os.killpg(process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        process.wait(3)
 
 
 class Checks:

@@ -152,25 +152,15 @@ class AccessibilityBus(h.Service):
 
 def _stop(process):
     # Children first, so that their parent reaps them (the launcher's bus
-    # would otherwise linger as a zombie of init); then the leader alone;
-    # then whatever is left of the group.
+    # would otherwise linger as a zombie of init); then the group, its
+    # leader first.
     for child in _children(process.pid):
         try:
             os.kill(child, signal.SIGTERM)
         except ProcessLookupError:
             continue
         h.poll(lambda: not os.path.exists(f"/proc/{child}"), h.EVENTUALLY)
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            pass
-    h._end_group(process)
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
+    h._end_group(process, leader_first=True)
 
 
 def _call(address, name, path, interface, method, arguments=None):

@@ -163,15 +163,8 @@ class Weston(h.Service):
     def stop(self):
         for process in (self.program, self.process):
             if process is not None:
-                # The leader alone first: weston ends its own clients and
-                # reaps them, which a signal to the whole group would race.
-                if process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(5)
-                    except subprocess.TimeoutExpired:
-                        pass
-                h._end_group(process)
+                # The leader first: weston ends its own clients and reaps them.
+                h._end_group(process, leader_first=True)
         self.program = self.process = None
         _reap_adopted()
         # Anything that escaped its group still carries the marker.

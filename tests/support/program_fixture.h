@@ -34,11 +34,11 @@ struct ProgramFixture
     CountingAllocator allocator;
     std::unique_ptr<shell::Program> program;
 
-    ui::Window& launcher() { return program->window(shell::WindowId::Launcher); }
-    ui::Window& preview() { return program->window(shell::WindowId::Preview); }
+    ui::Window& launcher() { return program->context().window(shell::WindowId::Launcher); }
+    ui::Window& preview() { return program->context().window(shell::WindowId::Preview); }
     template <class T> T& control(shell::WindowId id, const char* name)
     {
-        return program->control<T>(id, name);
+        return program->context().control<T>(id, name);
     }
 };
 

@@ -129,7 +129,7 @@ private Q_SLOTS:
             slide->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             f.preview().close();
         });
-        f.program->loadWindow(WindowId::Preview, true);
+        f.program->context().loadWindow(WindowId::Preview, true);
         QCOMPARE(f.platform.opened, std::vector<QByteArray>{LUMAQI_PROMOTION_URL});
     }
 

@@ -64,7 +64,7 @@ private Q_SLOTS:
         int previous = 0;
         for (int tick = 1; tick <= menuTick; ++tick) {
             QVERIFY2(!l.menuShown(), qPrintable(QString("menu before tick %1").arg(tick)));
-            launcher::loadingStep(*l.f.program);
+            launcher::loadingStep(l.f.program->context());
             const int drawn = draws[tick - 1];
             QCOMPARE(l.bar().position(), previous + drawn);
             previous = l.bar().position();
@@ -80,7 +80,7 @@ private Q_SLOTS:
         // A tick after completion adds nothing and changes nothing visible.
         const int finalValue = l.bar().position();
         l.f.platform.draws = {15};
-        launcher::loadingStep(*l.f.program);
+        launcher::loadingStep(l.f.program->context());
         QCOMPARE(l.bar().position(), finalValue);
         QVERIFY(l.menuShown());
     }
@@ -96,11 +96,11 @@ private Q_SLOTS:
             QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
                                     static_cast<qsizetype>(content::SLIDE_4.size()));
         for (int tick = 1; tick < 7; ++tick)
-            launcher::loadingStep(*l.f.program);
-        QVERIFY(!l.f.program->frames().expects(opening, ui::DisplayMode::FitCentre));
-        launcher::loadingStep(*l.f.program);
+            launcher::loadingStep(l.f.program->context());
+        QVERIFY(!l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
+        launcher::loadingStep(l.f.program->context());
         QVERIFY(l.menuShown());
-        QVERIFY(l.f.program->frames().expects(opening, ui::DisplayMode::FitCentre));
+        QVERIFY(l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
     }
 
     // Steps taken while the notice is up are discarded once it closes.
@@ -110,8 +110,8 @@ private Q_SLOTS:
         l.f.platform.draws = {7, 9};
         l.f.platform.ticks = 987654;
         l.f.platform.whileBoxShown = [&](const FakePlatform::Box&) {
-            launcher::loadingStep(*l.f.program);
-            launcher::loadingStep(*l.f.program);
+            launcher::loadingStep(l.f.program->context());
+            launcher::loadingStep(l.f.program->context());
             QCOMPARE(l.bar().position(), 16);
         };
         l.f.program->prepare();
@@ -168,13 +168,13 @@ private Q_SLOTS:
         for (int opening = 0; opening < 2; ++opening) {
             bool sawPreview = false;
             whenEventLoopRuns([&] {
-                sawPreview = l.f.program->isOpen(WindowId::Preview) && l.f.preview().isVisible() &&
-                             !l.f.launcher().isEnabled();
+                sawPreview = l.f.program->context().isOpen(WindowId::Preview) &&
+                             l.f.preview().isVisible() && !l.f.launcher().isEnabled();
                 l.f.preview().close();
             });
             QTest::mouseClick(target, Qt::LeftButton);
             QVERIFY(sawPreview);
-            QVERIFY(!l.f.program->isOpen(WindowId::Preview));
+            QVERIFY(!l.f.program->context().isOpen(WindowId::Preview));
             QVERIFY(l.f.launcher().isEnabled());
         }
     }
@@ -188,13 +188,13 @@ private Q_SLOTS:
         int createdSlides = -1;
         whenEventLoopRuns([&] {
             for (int i = 0; i < 10; ++i)
-                launcher::openPreview(*l.f.program);
-            createdSlides = l.f.program->pictures().count();
+                launcher::openPreview(l.f.program->context());
+            createdSlides = l.f.program->context().pictures().count();
             l.f.preview().close();
         });
-        launcher::openPreview(*l.f.program);
+        launcher::openPreview(l.f.program->context());
         QCOMPARE(createdSlides, 7);
-        QVERIFY(!l.f.program->isOpen(WindowId::Preview));
+        QVERIFY(!l.f.program->context().isOpen(WindowId::Preview));
         QVERIFY(l.f.launcher().isEnabled());
     }
 
@@ -213,10 +213,10 @@ private Q_SLOTS:
             QWindow* window = l.f.launcher().windowHandle();
             QTest::mouseClick(window, Qt::LeftButton, {}, onLink);
             QTest::keyClick(window, Qt::Key_Escape);
-            launcherStayed = l.f.program->isOpen(WindowId::Launcher);
+            launcherStayed = l.f.program->context().isOpen(WindowId::Launcher);
             l.f.preview().close();
         });
-        l.f.program->loadWindow(WindowId::Preview, true);
+        l.f.program->context().loadWindow(WindowId::Preview, true);
         QVERIFY(launcherStayed);
         QVERIFY(l.f.platform.opened.empty());
 

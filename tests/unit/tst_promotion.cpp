@@ -230,7 +230,7 @@ private Q_SLOTS:
                               Qt::LeftButton);
             f.preview().close();
         });
-        f.program->loadWindow(WindowId::Preview, true);
+        f.program->context().loadWindow(WindowId::Preview, true);
         QCOMPARE(f.platform.opened, (std::vector<QByteArray>{kAddress, kAddress, kAddress}));
     }
 };

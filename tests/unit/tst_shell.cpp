@@ -98,20 +98,21 @@ private Q_SLOTS:
     {
         ProgramFixture f;
         f.allocator.refuseFrom = 1000;
-        QCOMPARE(fatalReport(f.platform, [&] { f.program->memory().obtain(123456); }),
+        QCOMPARE(fatalReport(f.platform, [&] { f.program->context().memory().obtain(123456); }),
                  cp936("运行时出错!\r\n\r\n错误信息：分配 123456 字节内存失败!\r\n"));
-        void* block = f.program->memory().obtain(10);
-        QCOMPARE(fatalReport(f.platform, [&] { f.program->memory().resize(block, 5000); }),
-                 cp936("运行时出错!\r\n\r\n错误信息：分配 5000 字节内存失败!\r\n"));
-        f.program->memory().release(nullptr); // ignored
-        f.program->memory().release(block);
+        void* block = f.program->context().memory().obtain(10);
+        QCOMPARE(
+            fatalReport(f.platform, [&] { f.program->context().memory().resize(block, 5000); }),
+            cp936("运行时出错!\r\n\r\n错误信息：分配 5000 字节内存失败!\r\n"));
+        f.program->context().memory().release(nullptr); // ignored
+        f.program->context().memory().release(block);
         QVERIFY(f.allocator.live.empty());
     }
 
     void pictureListCopiesAndChecksNumbers()
     {
         ProgramFixture f;
-        shell::PictureList& list = f.program->pictures();
+        shell::PictureList& list = f.program->context().pictures();
         list.create();
         QCOMPARE(list.count(), 0);
         unsigned char first[] = {1, 2, 3};
@@ -135,7 +136,7 @@ private Q_SLOTS:
     void releaseFreesEveryBlockOnce()
     {
         ProgramFixture f;
-        shell::PictureList& list = f.program->pictures();
+        shell::PictureList& list = f.program->context().pictures();
         list.create();
         const unsigned char byte = 7;
         for (int i = 0; i < 21; ++i)
@@ -163,24 +164,25 @@ private Q_SLOTS:
         QFETCH(double, divisor);
         QFETCH(double, result);
         ProgramFixture f;
-        QCOMPARE(f.program->remainder(dividend, divisor), result);
+        QCOMPARE(f.program->context().remainder(dividend, divisor), result);
     }
 
     void remainderByZeroIsFatal()
     {
         ProgramFixture f;
-        QCOMPARE(fatalReport(f.platform, [&] { f.program->remainder(5, 0); }),
+        QCOMPARE(fatalReport(f.platform, [&] { f.program->context().remainder(5, 0); }),
                  shell::FatalError::report(content::kErrorRemainderByZero, 0));
     }
 
     void accessToAWindowThatIsNotOpenIsFatal()
     {
         ProgramFixture f;
-        QCOMPARE(fatalReport(f.platform, [&] { f.program->window(shell::WindowId::Preview); }),
-                 shell::FatalError::report(content::kErrorWindowNotOpen, 0));
         QCOMPARE(
-            fatalReport(f.platform, [&] { f.program->window(static_cast<shell::WindowId>(9)); }),
-            shell::FatalError::report(content::kErrorUnknownWindow, 0));
+            fatalReport(f.platform, [&] { f.program->context().window(shell::WindowId::Preview); }),
+            shell::FatalError::report(content::kErrorWindowNotOpen, 0));
+        QCOMPARE(fatalReport(f.platform,
+                             [&] { f.program->context().window(static_cast<shell::WindowId>(9)); }),
+                 shell::FatalError::report(content::kErrorUnknownWindow, 0));
     }
 
     void unreadableLayoutIsFatalAtStart()
@@ -192,7 +194,7 @@ private Q_SLOTS:
         shell::Program program(platform, {&launcher::layout(), &broken}, app::programHandlers());
         QCOMPARE(fatalReport(platform, [&] { program.prepare(); }),
                  shell::FatalError::report(content::kErrorLayoutUnreadable, 0));
-        QVERIFY(!program.isOpen(shell::WindowId::Launcher));
+        QVERIFY(!program.context().isOpen(shell::WindowId::Launcher));
     }
 
     // Start: the created event (the notice) runs before the launcher is shown.
@@ -208,16 +210,16 @@ private Q_SLOTS:
         QVERIFY(!visibleDuringNotice);
         QVERIFY(f.launcher().isVisible());
         QCOMPARE(f.launcher().windowTitle(), QStringLiteral("Lumaqi高效学习法 官方最新版3.9"));
-        QVERIFY(f.program->pictures().exists());
-        QCOMPARE(f.program->pictures().count(), 0);
-        QCOMPARE(f.program->slideCounter(), 0);
+        QVERIFY(f.program->context().pictures().exists());
+        QCOMPARE(f.program->context().pictures().count(), 0);
+        QCOMPARE(f.program->context().slideCounter(), 0);
     }
 
     void loadingAnOpenWindowRaisesNoSecondCreatedEvent()
     {
         ProgramFixture f;
         f.program->prepare();
-        QVERIFY(f.program->loadWindow(shell::WindowId::Launcher, false));
+        QVERIFY(f.program->context().loadWindow(shell::WindowId::Launcher, false));
         QCOMPARE(f.platform.boxes.size(), std::size_t(1));
     }
 
@@ -245,12 +247,12 @@ private Q_SLOTS:
             },
             1600);
         f.platform.draws.assign(200, 5);
-        QVERIFY(f.program->loadWindow(shell::WindowId::Preview, true));
+        QVERIFY(f.program->context().loadWindow(shell::WindowId::Preview, true));
         QVERIFY(!launcherEnabledInside);
         QVERIFY(enabledWhenPreviewWent);
         QVERIFY(f.launcher().isEnabled());
-        QVERIFY(!f.program->isOpen(shell::WindowId::Preview));
-        QVERIFY(f.program->isOpen(shell::WindowId::Launcher));
+        QVERIFY(!f.program->context().isOpen(shell::WindowId::Preview));
+        QVERIFY(f.program->context().isOpen(shell::WindowId::Launcher));
     }
 
     // A disabled launcher keeps its own state: enabling restores what it had.
@@ -260,7 +262,7 @@ private Q_SLOTS:
         f.program->prepare();
         f.launcher().setEnabled(false);
         whenEventLoopRuns([&] { f.preview().close(); });
-        f.program->loadWindow(shell::WindowId::Preview, true);
+        f.program->context().loadWindow(shell::WindowId::Preview, true);
         QVERIFY(!f.launcher().isEnabled());
     }
 
@@ -271,14 +273,14 @@ private Q_SLOTS:
         bool launcherOpenAfterPreview = false;
         whenEventLoopRuns([&] {
             whenEventLoopRuns([&] { f.preview().close(); });
-            f.program->loadWindow(shell::WindowId::Preview, true);
-            launcherOpenAfterPreview = f.program->isOpen(shell::WindowId::Launcher);
+            f.program->context().loadWindow(shell::WindowId::Preview, true);
+            launcherOpenAfterPreview = f.program->context().isOpen(shell::WindowId::Launcher);
             f.launcher().close();
         });
         f.program->runEventLoop();
         QVERIFY(launcherOpenAfterPreview);
-        QVERIFY(!f.program->isOpen(shell::WindowId::Preview));
-        QVERIFY(!f.program->isOpen(shell::WindowId::Launcher));
+        QVERIFY(!f.program->context().isOpen(shell::WindowId::Preview));
+        QVERIFY(!f.program->context().isOpen(shell::WindowId::Launcher));
         QCOMPARE(f.program->end(), 0);
     }
 
@@ -287,7 +289,7 @@ private Q_SLOTS:
         ProgramFixture f;
         whenEventLoopRuns([&] { QTest::keyClick(&f.launcher(), Qt::Key_Escape); });
         QCOMPARE(f.program->start(), 0);
-        QVERIFY(!f.program->isOpen(shell::WindowId::Launcher));
+        QVERIFY(!f.program->context().isOpen(shell::WindowId::Launcher));
         QCOMPARE(f.allocator.live.size(), std::size_t(1)); // the empty list
         f.program->end();
         QVERIFY(f.allocator.live.empty());
@@ -302,12 +304,12 @@ private Q_SLOTS:
         whenEventLoopRuns([&] {
             f.launcher().close();
             QTest::keyClick(&f.launcher(), Qt::Key_Escape);
-            stillOpen = f.program->isOpen(shell::WindowId::Launcher);
+            stillOpen = f.program->context().isOpen(shell::WindowId::Launcher);
             f.preview().close();
         });
-        f.program->loadWindow(shell::WindowId::Preview, true);
+        f.program->context().loadWindow(shell::WindowId::Preview, true);
         QVERIFY(stillOpen);
-        QVERIFY(f.program->isOpen(shell::WindowId::Launcher));
+        QVERIFY(f.program->context().isOpen(shell::WindowId::Launcher));
     }
 };
 

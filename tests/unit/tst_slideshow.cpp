@@ -47,7 +47,7 @@ struct Slideshow
     ui::PictureBox& box() { return control<ui::PictureBox>(preview::names::kSlide); }
     ui::PushButton& play() { return control<ui::PushButton>(preview::names::kPlayButton); }
     ui::Timer& timer() { return control<ui::Timer>(preview::names::kSlideTimer); }
-    void tick() { preview::showNextSlide(*f.program); }
+    void tick() { preview::showNextSlide(f.program->context()); }
     void click() { QTest::mouseClick(&play(), Qt::LeftButton); }
 
     // Opens the preview, runs `inside` while it is up, then closes it.
@@ -59,7 +59,7 @@ struct Slideshow
             ran = true;
             f.preview().close();
         });
-        f.program->loadWindow(WindowId::Preview, true);
+        f.program->context().loadWindow(WindowId::Preview, true);
         QVERIFY(ran);
     }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(seen, (QList<int>{4, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3}));
-        QCOMPARE(s.f.program->slideCounter(), 3);
+        QCOMPARE(s.f.program->context().slideCounter(), 3);
     }
 
     void everyOpeningAppendsCopiesOfTheSevenSlides()
@@ -102,7 +102,7 @@ private Q_SLOTS:
         Slideshow s;
         for (int opening = 1; opening <= 3; ++opening) {
             s.whileOpen([] {});
-            shell::PictureList& list = s.f.program->pictures();
+            shell::PictureList& list = s.f.program->context().pictures();
             QCOMPARE(list.count(), 7 * opening);
             for (int n = 1; n <= list.count(); ++n) {
                 const content::Picture& original = *kSlides[(n - 1) % 7];
@@ -128,15 +128,15 @@ private Q_SLOTS:
         shell::Program program(platform, app::programLayouts(), app::programHandlers());
         whenEventLoopRuns([&] {
             for (int opening = 0; opening < 3; ++opening) {
-                whenEventLoopRuns([&] { program.window(WindowId::Preview).close(); });
-                program.loadWindow(WindowId::Preview, true);
+                whenEventLoopRuns([&] { program.context().window(WindowId::Preview).close(); });
+                program.context().loadWindow(WindowId::Preview, true);
             }
-            QCOMPARE(program.pictures().count(), 21);
-            program.window(WindowId::Launcher).close();
+            QCOMPARE(program.context().pictures().count(), 21);
+            program.context().window(WindowId::Launcher).close();
         });
         QCOMPARE(program.start(), 0);
         QCOMPARE(program.end(), 0);
-        QVERIFY(!program.pictures().exists());
+        QVERIFY(!program.context().pictures().exists());
     }
 
     // What the preview opens with and its first tick's slide are made ahead
@@ -146,13 +146,13 @@ private Q_SLOTS:
     void framesAreReadyBeforeThePreviewOpens()
     {
         Slideshow s;
-        s.f.program->prepareAhead();
+        s.f.program->context().prepareAhead();
         const QByteArray layoutPicture =
             QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
                                     static_cast<qsizetype>(content::SLIDE_4.size()));
         const QSize box(984, 536);
         const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-        ui::PictureFrames& frames = s.f.program->frames();
+        ui::PictureFrames& frames = s.f.program->context().frames();
         QTRY_VERIFY(frames.ready(layoutPicture, ui::DisplayMode::FitCentre, box, ratio));
 
         s.whileOpen([&] {
@@ -243,7 +243,7 @@ private Q_SLOTS:
             QCOMPARE(s.shownSlide(), 4);
             s.click();
             QCOMPARE(s.shownSlide(), 1);
-            QCOMPARE(s.f.program->slideCounter(), 1);
+            QCOMPARE(s.f.program->context().slideCounter(), 1);
         });
     }
 
@@ -273,10 +273,10 @@ private Q_SLOTS:
             s.tick();
             firstTick = s.shownSlide();
         });
-        QCOMPARE(s.f.program->pictures().count(), 14);
+        QCOMPARE(s.f.program->context().pictures().count(), 14);
         QCOMPARE(layoutPicture, 4);
         QCOMPARE(firstTick, 4);
-        QCOMPARE(s.f.program->slideCounter(), 4);
+        QCOMPARE(s.f.program->context().slideCounter(), 4);
     }
 
     void closedWhilePausedReopensPlaying()

@@ -18,15 +18,14 @@ namespace {
 // WM_ACTIVATE when the user activates it from the taskbar or Alt+Tab. Qt
 // hands a blocked window's activation on to the modal window and flashes it,
 // but leaves a minimised modal window where it is.
-class Reader
+struct Reader
 {
-public:
-    explicit Reader(HWND window) : m_window(window) {}
+    HWND window;
 
     std::optional<BlockedInput> operator()(const void* message) const
     {
         const MSG& msg = *static_cast<const MSG*>(message);
-        if (msg.hwnd != m_window)
+        if (msg.hwnd != window)
             return std::nullopt;
         switch (msg.message) {
         case WM_SETCURSOR:
@@ -51,9 +50,6 @@ public:
         }
         return std::nullopt;
     }
-
-private:
-    HWND m_window;
 };
 
 } // namespace
@@ -62,7 +58,7 @@ std::optional<InputReader> inputReader(QWidget& window)
 {
     if (QGuiApplication::platformName() != u"windows")
         return std::nullopt;
-    return InputReader{"windows_generic_MSG", Reader(reinterpret_cast<HWND>(window.winId()))};
+    return InputReader{"windows_generic_MSG", Reader{reinterpret_cast<HWND>(window.winId())}};
 }
 
 void presentNatively(QWidget& window)
