@@ -13,6 +13,7 @@
 // first start of a process, so bench/run starts this once per sample.
 #include "bench_support.h"
 #include "launcher/launcher_layout.h"
+#include "launcher/loading.h"
 
 #include "app/handlers.h"
 #include "shell/program.h"
@@ -169,13 +170,14 @@ int main(int argc, char** argv)
         };
         painted = [&](const QString& name) {
             if (name == u"launcher") {
-                // The menu page is painted before the first opening, as a
-                // person sees it before clicking.
+                // The loading runs to the menu at once, and the menu page is
+                // painted before the first opening, as a person sees it
+                // before clicking.
                 QTimer::singleShot(0, &app, [&] {
-                    context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages)
-                        .setCurrentPage(1);
-                    context.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer)
-                        .setInterval(0);
+                    auto& pages =
+                        context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
+                    while (pages.currentPage() != launcher::kMenuPage)
+                        launcher::loadingStep(context);
                     QTimer::singleShot(100, &app, openNext);
                 });
                 return;

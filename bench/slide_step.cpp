@@ -3,12 +3,15 @@
 // TurboJPEG decoding the same file alone and Qt's own image loader followed by
 // a smooth scale to the size the slide is drawn at. The steps and the
 // references take turns, so that a slow spell of the machine falls on all of
-// them. As between real ticks, the box decodes the next slide after each
-// paint, before the next tick comes. The program's own decoder and scale are
-// timed too, to show where a step's time goes.
+// them. As between real ticks, the next slide is decoded and scaled ahead
+// (off the UI thread) before the next tick comes, and every step runs the
+// rotation up to the largest slide, so that each slide is made afresh as in
+// the real slideshow. The program's own decoder and scale are timed too, to
+// show where a step's time goes.
 // Run (offscreen is fine): slide_step [repeats]
 #include "bench_support.h"
 #include "launcher/launcher_layout.h"
+#include "launcher/loading.h"
 #include "preview/preview_layout.h"
 
 #include "app/handlers.h"
@@ -113,8 +116,8 @@ int main(int argc, char** argv)
             guard.start();
             while (paintEnd < 0 && guard.elapsed() < 5000)
                 QCoreApplication::processEvents();
-            // The box then decodes the slide after this one while it waits,
-            // as it does in the ten seconds the timer gives it.
+            // The slide after this one is then made ahead, as it is in the ten
+            // seconds the timer gives it.
             while (!box.upcomingReady() && guard.elapsed() < 5000)
                 QCoreApplication::processEvents();
             const qint64 ahead = app.now();
@@ -138,7 +141,8 @@ int main(int argc, char** argv)
         const std::array<std::pair<const char*, std::function<double()>>, 5> kinds{{
             {"step",
              [&] {
-                 tickTo(other + 1);
+                 for (int k = 1; k < int(kSlides.size()); ++k)
+                     tickTo((largest + k) % int(kSlides.size()) + 1);
                  const double step = tickTo(largest + 1);
                  times["in_tick"].push_back(inTick);
                  times["to_paint"].push_back(toPaint);
@@ -192,8 +196,9 @@ int main(int argc, char** argv)
     };
 
     QTimer::singleShot(0, &app, [&] {
-        context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages).setCurrentPage(1);
-        context.control<ui::Timer>(kLauncher, launcher::names::kLoadingTimer).setInterval(0);
+        auto& pages = context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
+        while (pages.currentPage() != launcher::kMenuPage)
+            launcher::loadingStep(context);
         // Runs inside the preview's modal loop, once the click has opened it.
         QTimer::singleShot(50, &app, measure);
         context.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();
@@ -219,12 +224,12 @@ int main(int argc, char** argv)
     std::printf("| slide step: tick → picture box painted | %.0f | %.2f |\n", step, step / turbo);
     std::printf("| TurboJPEG decode alone (default flags) | %.0f | 1.00 |\n", turbo);
     std::printf("| Qt image loader + smooth scale | %.0f | %.2f |\n", qt, qt / turbo);
-    std::printf("| … the tick's handler (the slide decoded ahead swapped in) | %.0f | %.2f |\n",
-                inTick, inTick / turbo);
+    std::printf("| … the tick's handler (the slide made ahead taken) | %.0f | %.2f |\n", inTick,
+                inTick / turbo);
     std::printf("| … then until the box's paint event begins | %.0f | %.2f |\n", toPaint,
                 toPaint / turbo);
     std::printf("| … the box's paint event | %.0f | %.2f |\n", paint, paint / turbo);
-    std::printf("| after it, until the next slide is decoded ahead | %.0f | %.2f |\n", ahead,
+    std::printf("| after it, until the next slide is made ahead | %.0f | %.2f |\n", ahead,
                 ahead / turbo);
     std::printf("| CPU time of the step and the decoding ahead, every thread | %.0f | %.2f |\n",
                 stepCpu, stepCpu / turbo);

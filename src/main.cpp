@@ -1,4 +1,5 @@
 #include "app/handlers.h"
+#include "platform/message_buses.h"
 #include "shell/desktop_platform.h"
 #include "shell/program.h"
 #include "shell/startup_guard.h"
@@ -10,6 +11,7 @@
 
 int main(int, char** argv)
 {
+    platform::checkMessageBuses();
     // The program takes no options: Qt is shown only the program's name, so
     // no argument can change what it does.
     int qtArgc = 1;

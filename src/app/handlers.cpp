@@ -20,6 +20,7 @@ const shell::HandlerTable& programHandlers()
         {preview::handlers::kPreparePreview, &preview::preparePreview},
         {preview::handlers::kShowNextSlide, &preview::showNextSlide},
         {preview::handlers::kTogglePlayback, &preview::togglePlayback},
+        {shell::kPrepareAhead, &preview::prepareAhead},
     };
     return table;
 }

@@ -40,6 +40,8 @@ void loadingStep(shell::Context& context)
     if (bar.position() > kLoadingLimit) {
         context.control<ui::TabbedContainer>(kLauncher, names::kPages).setCurrentPage(kMenuPage);
         context.control<ui::Timer>(kLauncher, names::kLoadingTimer).setInterval(0);
+        // The menu opens the preview: what it shows first is made meanwhile.
+        context.prepareAhead();
     }
 }
 

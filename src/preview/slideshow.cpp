@@ -6,11 +6,20 @@
 #include "shell/context.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
+#include "ui/picture_frames.h"
 #include "ui/push_button.h"
 #include "ui/timer.h"
 #include "ui/window.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <variant>
 
 namespace preview {
 
@@ -18,9 +27,13 @@ namespace {
 
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 constexpr int kRotation = 7;
+constexpr int kAfterMenuPaintMs = 50;
+constexpr std::array<const content::Picture*, kRotation> kSlides{
+    &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
+    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
 
-// The box decodes the next slide while it waits, so that the step that shows
-// it only has to draw it. The number is only looked at here: the step checks
+// The next slide is made ahead, off the UI thread, so that the step that
+// shows it only has to copy it. The number is only looked at here: the step checks
 // it and raises the error if there is one.
 void announceNextSlide(shell::Context& context)
 {
@@ -34,6 +47,48 @@ void announceNextSlide(shell::Context& context)
 
 } // namespace
 
+// The glyphs of the buttons' captions and the style's pictures at their size
+// are cached from then on, for the preview's first paint.
+void drawButtonsOffScreen()
+{
+    for (const ui::ControlLayout& row : layout().controls) {
+        const auto* settings = std::get_if<ui::ButtonSettings>(&row.settings);
+        if (!settings)
+            continue;
+        ui::PushButton button(*settings, nullptr);
+        button.resize(row.geometry.size());
+        QImage image(button.size(), QImage::Format_RGB32);
+        if (!image.isNull())
+            button.render(&image);
+    }
+}
+
+void prepareAhead(shell::Context& context)
+{
+    const auto& controls = layout().controls;
+    const auto box = std::find_if(controls.begin(), controls.end(), [](const ui::ControlLayout& c) {
+        return std::strcmp(c.name, names::kSlide) == 0;
+    });
+    const auto* settings =
+        box == controls.end() ? nullptr : std::get_if<ui::PictureBoxSettings>(&box->settings);
+    if (!settings)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    ui::PictureFrames& frames = context.frames();
+    frames.prepareOpening(layout(), ratio);
+    // The list holds copies of these very bytes once the preview has been
+    // created: the frame made of the original serves them.
+    const content::Picture& next = *kSlides[std::size_t(context.slideCounter() % kRotation)];
+    frames.prepare(QByteArray::fromRawData(reinterpret_cast<const char*>(next.bytes()),
+                                           static_cast<qsizetype>(next.size())),
+                   settings->mode, box->geometry.size(), ratio);
+    // Once the menu is on screen, not on its way there.
+    if (context.isOpen(shell::WindowId::Launcher))
+        QTimer::singleShot(kAfterMenuPaintMs, &context.window(shell::WindowId::Launcher),
+                           &drawButtonsOffScreen);
+}
+
 void preparePreview(shell::Context& context)
 {
     context.control<ui::HyperlinkLabel>(kPreview, names::kOrderLink)
@@ -42,9 +97,7 @@ void preparePreview(shell::Context& context)
     const QByteArray launcherTitle = context.window(shell::WindowId::Launcher).title();
     context.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
 
-    for (const content::Picture* slide :
-         std::array{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-                    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7})
+    for (const content::Picture* slide : kSlides)
         context.pictures().append(slide->bytes(), slide->size());
     announceNextSlide(context);
 }

@@ -13,5 +13,9 @@ void preparePreview(shell::Context& context);
 void showNextSlide(shell::Context& context);
 // The play button: pause, or show the next slide at once and play on.
 void togglePlayback(shell::Context& context);
+// Before the preview is created (once the menu that opens it is up): its
+// picture as it opens and the slide its first tick shows, made ahead for its
+// picture box, and its buttons drawn once off screen.
+void prepareAhead(shell::Context& context);
 
 } // namespace preview

@@ -8,6 +8,7 @@ Context::Context(Platform& platform, WindowStack::Layouts layouts, const Handler
                  Allocator& allocator)
     : m_platform(platform), m_fatal(platform), m_memory(m_fatal, allocator),
       m_pictures(m_memory, m_fatal), m_promotionAddress(LUMAQI_PROMOTION_URL),
+      m_frames([this](std::size_t size) { m_memory.exhausted(size); }),
       m_windows(layouts, m_services, m_fatal)
 {
     for (const auto& entry : handlers) {
@@ -17,6 +18,13 @@ Context::Context(Platform& platform, WindowStack::Layouts layouts, const Handler
     m_services.handler = [this](const char* name) { return handler(name); };
     m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
     m_services.exhausted = [this](std::size_t size) { m_memory.exhausted(size); };
+    m_services.frames = &m_frames;
+}
+
+void Context::prepareAhead()
+{
+    if (const ui::Handler ahead = handler(kPrepareAhead))
+        ahead();
 }
 
 void Context::fatalError(const QByteArray& message, int code)

@@ -7,6 +7,7 @@
 #include "shell/platform.h"
 #include "shell/window_stack.h"
 #include "ui/layout.h"
+#include "ui/picture_frames.h"
 #include "ui/window.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ namespace shell {
 class Context;
 using HandlerFunction = void (*)(Context&);
 using HandlerTable = std::vector<std::pair<const char*, HandlerFunction>>;
+// The handler, if the table has one, that gets what windows opened later are
+// to show first made ahead.
+inline constexpr char kPrepareAhead[] = "prepareAhead";
 
 // What every handler works with: the shared state (the picture list, the slide
 // counter, the promotion address) and the services (the platform, memory,
@@ -41,6 +45,11 @@ public:
     const QByteArray& promotionAddress() const { return m_promotionAddress; }
     FatalError& fatal() { return m_fatal; }
     WindowStack& windows() { return m_windows; }
+    // Pictures made ahead for the windows' picture boxes.
+    ui::PictureFrames& frames() { return m_frames; }
+    // Runs the table's handler for what windows opened later show first, if
+    // it has one.
+    void prepareAhead();
 
     [[noreturn]] void fatalError(const QByteArray& message, int code = 0);
     // The remainder with the sign of the dividend; a divisor of 0 is fatal.
@@ -74,6 +83,7 @@ private:
     std::int32_t m_slideCounter = 0;
     QByteArray m_promotionAddress;
     std::map<std::string, ui::Handler> m_handlers;
+    ui::PictureFrames m_frames;
     ui::Services m_services;
     WindowStack m_windows; // last: its windows go before what they use
 };

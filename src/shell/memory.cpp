@@ -5,6 +5,7 @@
 #include "shell/fatal_error.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace shell {
 
@@ -20,6 +21,22 @@ public:
 };
 
 } // namespace
+
+namespace {
+
+// About what the report's box takes to be shown, its window and icon included.
+constexpr std::size_t kReportReserve = 8u * 1024 * 1024;
+
+} // namespace
+
+Memory::Memory(FatalError& fatal, Allocator& allocator)
+    : m_fatal(fatal), m_allocator(allocator), m_reserve(std::malloc(kReportReserve))
+{}
+
+Memory::~Memory()
+{
+    std::free(m_reserve);
+}
 
 Allocator& Allocator::system()
 {
@@ -54,6 +71,7 @@ void Memory::release(void* block)
 
 void Memory::exhausted(std::size_t size)
 {
+    std::free(std::exchange(m_reserve, nullptr));
     QByteArray message = content::kErrorAllocation;
     message.replace("%d", QByteArray::number(static_cast<qulonglong>(size)));
     m_fatal.raise(message);

@@ -24,9 +24,10 @@ public:
 class Memory
 {
 public:
-    Memory(FatalError& fatal, Allocator& allocator = Allocator::system())
-        : m_fatal(fatal), m_allocator(allocator)
-    {}
+    Memory(FatalError& fatal, Allocator& allocator = Allocator::system());
+    ~Memory();
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
 
     // A block of size bytes; its contents are not cleared.
     void* obtain(std::size_t size);
@@ -42,6 +43,9 @@ public:
 private:
     FatalError& m_fatal;
     Allocator& m_allocator;
+    // Kept back for the report: what meets the limit first may be a small
+    // request right at it, and the report's box needs some memory of its own.
+    void* m_reserve;
 };
 
 } // namespace shell

@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace shell {
 
 namespace {
@@ -17,6 +20,28 @@ constexpr int kPrepareDelayMs = 100;
 // The window manager hands the focus on in the same moment a window leaves
 // the screen; anything later is someone activating the window it went to.
 constexpr qint64 kFocusHandedOnMs = 500;
+
+// Runs `then` once, as the watched window gets its first paint event.
+class OnFirstPaint final : public QObject
+{
+public:
+    OnFirstPaint(QWidget& window, std::function<void()> then)
+        : QObject(&window), m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_then)
+            std::exchange(m_then, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -116,10 +141,18 @@ bool WindowStack::load(WindowId id, bool modal)
 
 void WindowStack::blockOthers(WindowId id, Slot& modal)
 {
+    // What the disabled windows look like is drawn once the modal window has
+    // painted itself: it is what the person looks at, and what they would
+    // otherwise wait for.
+    std::vector<QPointer<ui::Window>> held;
     for (auto& [otherId, other] : m_slots) {
         if (otherId == id || !other.window)
             continue;
         modal.disabled.emplace_back(other.window.get(), other.window->isEnabled());
+        if (other.window->updatesEnabled()) {
+            other.window->setUpdatesEnabled(false);
+            held.push_back(other.window.get());
+        }
         other.window->setEnabled(false);
         // A modal window the window manager minimised or hid (it may offer
         // both whatever the window asks) would leave a launcher that takes
@@ -127,6 +160,14 @@ void WindowStack::blockOthers(WindowId id, Slot& modal)
         // window back when its owner is clicked or activated.
         modal.blockedWatches.push_back(platform::watchBlockedInput(
             *other.window, [this, id](platform::BlockedInput input) { bringBack(id, input); }));
+    }
+    if (modal.window && !held.empty()) {
+        new OnFirstPaint(*modal.window, [held] {
+            for (const QPointer<ui::Window>& other : held) {
+                if (other)
+                    other->setUpdatesEnabled(true);
+            }
+        });
     }
 }
 
@@ -141,6 +182,7 @@ void WindowStack::closing(WindowId id)
     for (auto& [other, wasEnabled] : s->disabled) {
         if (!other)
             continue;
+        other->setUpdatesEnabled(true); // if it closes before it was painted
         other->setEnabled(wasEnabled);
         reenabled.push_back(other);
     }

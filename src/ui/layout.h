@@ -17,6 +17,8 @@ class Picture;
 
 namespace ui {
 
+class PictureFrames;
+
 // A window described as data: its settings, its controls in stacking order
 // (the first listed lies on top) and the events bound to handlers by name.
 
@@ -182,6 +184,8 @@ struct Services
     // Memory the controls asked for (bytes) could not be had. It does not
     // return: the program cannot go on. Empty: such a control shows nothing.
     std::function<void(std::size_t)> exhausted;
+    // Pictures made ahead for the picture boxes; none: each box makes its own.
+    PictureFrames* frames = nullptr;
 };
 
 // Whether the layout can be built: names unique, containers and pages that

@@ -36,8 +36,8 @@ std::size_t threadStackSize()
 } // namespace
 
 PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
-                       std::function<void(std::size_t)> exhausted)
-    : QWidget(parent), m_mode(settings.mode), m_exhausted(std::move(exhausted))
+                       std::function<void(std::size_t)> exhausted, PictureFrames* frames)
+    : QWidget(parent), m_mode(settings.mode), m_exhausted(std::move(exhausted)), m_frames(frames)
 {
     applyBackground(*this, settings.background);
     if (settings.handCursor)
@@ -47,6 +47,9 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
         m_shown.bytes =
             QByteArray::fromRawData(reinterpret_cast<const char*>(settings.picture->bytes()),
                                     static_cast<qsizetype>(settings.picture->size()));
+        // Made ahead for a window opened later: taken when the box is shown.
+        if (m_frames && m_frames->expects(m_shown.bytes, m_mode))
+            return;
         try {
             m_decoding = std::async(std::launch::async, [shown = &m_shown] { shown->decode(); });
         } catch (const std::system_error&) {
@@ -55,6 +58,13 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
             tellExhausted(threadStackSize(), false);
         }
     }
+}
+
+PictureBox::~PictureBox() = default;
+
+PictureFrames* PictureBox::frames() const
+{
+    return m_frames ? m_frames : m_ownFrames.get();
 }
 
 void PictureBox::waitForDecoding() const
@@ -68,10 +78,23 @@ void PictureBox::waitForDecoding() const
 const QImage& PictureBox::picture() const
 {
     waitForDecoding();
+    if (m_shown.image.isNull() && !m_frame.isNull()) {
+        // A frame drawn as it is holds the picture itself; a scaled one does
+        // not, and its picture is decoded only when someone asks for it.
+        if (m_frame.image.size() == m_frame.pictureSize && m_frame.image.devicePixelRatio() == 1)
+            return m_frame.image;
+        m_shown.decode();
+    }
     return m_shown.image;
 }
 
 namespace {
+
+QEvent::Type prepareUpcomingEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 bool sameBytes(const QByteArray& kept, const unsigned char* bytes, std::size_t size)
 {
@@ -97,68 +120,82 @@ void PictureBox::setPicture(const unsigned char* bytes, std::size_t size)
 {
     waitForDecoding();
     tellRefusal(m_shown, false);
-    if (!m_upcoming.image.isNull() && sameBytes(m_upcoming.bytes, bytes, size)) {
-        // Decoded ahead: the two swap, and the old pixels serve the next one.
-        std::swap(m_shown, m_upcoming);
-        m_upcoming.bytes = QByteArray();
-        m_upcoming.image = QImage();
+    if (PictureFrames* const made = frames())
+        made->letGo(std::exchange(m_frame.image, QImage()), std::exchange(m_shown.bytes, {}));
+    m_frame = Frame();
+    m_shown.image = QImage();
+    if (!m_upcoming.isEmpty() && sameBytes(m_upcoming, bytes, size)) {
+        // The bytes announced: already copied.
+        m_shown.bytes = std::exchange(m_upcoming, QByteArray());
+    } else if (!copyBytes(m_shown.bytes, bytes, size)) {
+        update();
+        return;
+    }
+    if (takeFrame()) {
+        m_shown.drop();
     } else {
-        m_shown.image = QImage();
-        if (copyBytes(m_shown.bytes, bytes, size)) {
-            m_shown.decode();
-            tellRefusal(m_shown, false);
-        }
+        m_shown.decode();
+        tellRefusal(m_shown, false);
     }
     update();
-    queueUpcoming();
+}
+
+bool PictureBox::takeFrame()
+{
+    PictureFrames* const made = frames();
+    if (!made)
+        return false;
+    std::optional<Frame> frame = made->take(m_shown.bytes, m_mode, size(), devicePixelRatioF());
+    if (!frame)
+        return false;
+    m_frame = std::move(*frame);
+    return true;
 }
 
 void PictureBox::setUpcoming(const unsigned char* bytes, std::size_t size)
 {
-    if (sameBytes(m_upcoming.bytes, bytes, size))
+    if (!sameBytes(m_upcoming, bytes, size) && !copyBytes(m_upcoming, bytes, size))
         return;
-    m_upcoming.image = QImage();
-    copyBytes(m_upcoming.bytes, bytes, size);
-    queueUpcoming();
-}
-
-namespace {
-
-QEvent::Type decodeUpcomingEvent()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-} // namespace
-
-void PictureBox::queueUpcoming()
-{
-    if (!m_upcoming.image.isNull() || m_upcoming.bytes.isEmpty() ||
-        std::exchange(m_upcomingQueued, true))
+    if (!frames()) {
+        try {
+            m_ownFrames = std::make_unique<PictureFrames>(m_exhausted);
+        } catch (const std::bad_alloc&) {
+            tellExhausted(sizeof(PictureFrames), false);
+            return;
+        }
+    }
+    if (!isVisible()) {
+        prepareUpcoming();
         return;
-    // Not now: the picture set with it is drawn first. A repaint that
+    }
+    // Not before the picture set with it has been drawn: the repaint that
     // update() asks for is posted at low priority too, and posted events of
     // one priority come in order.
-    QCoreApplication::postEvent(this, new QEvent(decodeUpcomingEvent()), Qt::LowEventPriority);
+    if (!std::exchange(m_upcomingQueued, true))
+        QCoreApplication::postEvent(this, new QEvent(prepareUpcomingEvent()), Qt::LowEventPriority);
+}
+
+void PictureBox::prepareUpcoming()
+{
+    m_upcomingQueued = false;
+    if (PictureFrames* const made = frames(); made && !m_upcoming.isEmpty())
+        made->prepare(m_upcoming, m_mode, size(), devicePixelRatioF());
 }
 
 bool PictureBox::event(QEvent* event)
 {
-    if (event->type() == decodeUpcomingEvent()) {
-        decodeUpcoming();
+    if (event->type() == prepareUpcomingEvent()) {
+        prepareUpcoming();
         return true;
     }
     return QWidget::event(event);
 }
 
-void PictureBox::decodeUpcoming()
+bool PictureBox::upcomingReady() const
 {
-    m_upcomingQueued = false;
-    if (m_upcoming.image.isNull() && !m_upcoming.bytes.isEmpty() && isVisible()) {
-        m_upcoming.decode();
-        tellRefusal(m_upcoming, false);
-    }
+    const PictureFrames* const made = frames();
+    return made && !m_upcoming.isEmpty() &&
+           made->ready(m_upcoming, m_mode, size(), devicePixelRatioF());
 }
 
 void PictureBox::tellRefusal(Decoded& decoded, bool later)
@@ -236,6 +273,20 @@ QRect PictureBox::pictureRect() const
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
+    if (m_frame.fits(m_mode, size(), devicePixelRatioF())) {
+        // Made ahead for this very place: a copy.
+        QPainter painter(this);
+        painter.drawImage(m_frame.target.topLeft(), m_frame.image);
+        return;
+    }
+    if (!m_frame.isNull()) {
+        // Made for another size or screen than the box has now.
+        m_frame = Frame();
+        if (m_shown.image.isNull()) {
+            m_shown.decode();
+            tellRefusal(m_shown, true);
+        }
+    }
     // Only a box rendered without being shown can come here before the
     // picture it was created with has been taken in; it draws that picture
     // only if it is ready.
@@ -260,11 +311,11 @@ void PictureBox::showEvent(QShowEvent* event)
     // What hideEvent() let go comes back before the first paint.
     waitForDecoding();
     tellRefusal(m_shown, true);
-    if (m_shown.image.isNull() && !m_shown.bytes.isEmpty() && !m_exhaustionQueued) {
+    if (m_shown.image.isNull() && m_frame.isNull() && !m_shown.bytes.isEmpty() &&
+        !m_exhaustionQueued && !takeFrame()) {
         m_shown.decode();
         tellRefusal(m_shown, true);
     }
-    queueUpcoming();
     QWidget::showEvent(event);
 }
 
@@ -274,7 +325,10 @@ void PictureBox::hideEvent(QHideEvent* event)
     waitForDecoding();
     tellRefusal(m_shown, true);
     m_shown.drop();
-    m_upcoming.drop();
+    m_frame = Frame();
+    // The window may be on its way out: what it announced is still wanted.
+    if (m_upcomingQueued)
+        prepareUpcoming();
     QWidget::hideEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/layout.h"
 #include "ui/picture_decoder.h"
+#include "ui/picture_frames.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -22,8 +24,11 @@ class PictureBox : public QWidget
 public:
     // `exhausted` is told of memory the box could not have (the bytes asked
     // for) and does not return; without it such a picture just stays unshown.
+    // `frames`, shared by the program's boxes, holds what is made ahead for
+    // them; without it the box makes its own.
     PictureBox(const PictureBoxSettings& settings, QWidget* parent,
-               std::function<void(std::size_t)> exhausted = {});
+               std::function<void(std::size_t)> exhausted = {}, PictureFrames* frames = nullptr);
+    ~PictureBox() override;
 
     // Takes a copy of the bytes and decodes them once; bytes that are not a
     // picture leave only the background.
@@ -33,11 +38,12 @@ public:
     // pixels are reused by the next setPicture(): copy it to keep it.
     const QImage& picture() const;
 
-    // The picture likely to be set next (a slideshow's next slide). While the
-    // box is shown it decodes it after the repaint already asked for, so that
-    // setPicture() with the same bytes has only to swap it in.
+    // The picture likely to be set next (a slideshow's next slide): it is
+    // decoded and scaled ahead, off this thread and, while the box is shown,
+    // once the repaint already asked for is done, so that setPicture() with
+    // the same bytes has only to take it and the paint only to copy it.
     void setUpcoming(const unsigned char* bytes, std::size_t size);
-    bool upcomingReady() const { return !m_upcoming.image.isNull(); }
+    bool upcomingReady() const;
 
     DisplayMode mode() const { return m_mode; }
     // Where the picture is drawn inside the box, in the box's pixels.
@@ -69,8 +75,10 @@ private:
         void drop();
     };
 
-    void queueUpcoming();
-    void decodeUpcoming();
+    PictureFrames* frames() const;
+    void prepareUpcoming();
+    // The frame made ahead for the bytes on show, at this box's size.
+    bool takeFrame();
     // Copies the bytes into `into`; false when there was no memory for them.
     bool copyBytes(QByteArray& into, const unsigned char* bytes, std::size_t size);
     // A refused decode of `decoded`, told at once or, from show and hide
@@ -82,16 +90,21 @@ private:
     // this thread's alone.
     void waitForDecoding() const;
 
+    // The bytes on show; their decoded pixels only where no frame was made
+    // ahead, or once picture() has asked for them.
     mutable Decoded m_shown;
-    Decoded m_upcoming;
+    Frame m_frame; // the picture on show as it is drawn, when made ahead
+    QByteArray m_upcoming;
     bool m_upcomingQueued = false;
     bool m_exhaustionQueued = false;
     DisplayMode m_mode;
     std::function<void(std::size_t)> m_exhausted;
+    PictureFrames* m_frames;
+    std::unique_ptr<PictureFrames> m_ownFrames; // made with the first upcoming picture
     // The picture a box is created with is decoded on a thread of its own,
     // beside whatever the program goes on to do (the launcher is built before
-    // the notice is shown). Declared last, so it is waited for before the
-    // rest goes.
+    // the notice is shown), unless it has been made ahead. Declared last, so
+    // it is waited for before the rest goes.
     mutable std::future<void> m_decoding;
 };
 

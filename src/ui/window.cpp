@@ -41,7 +41,7 @@ QObject* makeControl(const ControlLayout& row, QWidget* parent, const Services& 
                 return new TabbedContainer(s, parent);
             },
             [&](const PictureBoxSettings& s) -> QObject* {
-                return new PictureBox(s, parent, services.exhausted);
+                return new PictureBox(s, parent, services.exhausted, services.frames);
             },
             [&](const HyperlinkLabelSettings& s) -> QObject* {
                 return new HyperlinkLabel(s, services.openLink, parent);

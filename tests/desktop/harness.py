@@ -49,7 +49,7 @@ _FOREIGN_VARIABLES = (
     "XDG_SESSION_TYPE", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_STATE_HOME",
     "BROWSER", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI",
-    "SESSION_MANAGER", "XAUTHORITY", "DISPLAY",
+    "SESSION_MANAGER", "XAUTHORITY", "DISPLAY", "AT_SPI_BUS_ADDRESS",
 )
 
 
@@ -174,14 +174,20 @@ class Desktop(Service):
     """A private X session: use as a context manager."""
 
     def __init__(self, width=SCREEN_SIZE[0], height=SCREEN_SIZE[1], keep_files=False,
-                 window_manager=True, browser_stays=False):
+                 window_manager=True, browser_stays=False, session_bus=True):
         """window_manager=False leaves the X server bare; browser_stays=True makes
         the recording browser stay until it is ended (end_browsers), as a real one
-        does while the person reads, so xdg-open waits on it."""
+        does while the person reads, so xdg-open waits on it. Like a real desktop,
+        the session has a session bus of its own (session_bus) unless
+        session_bus=False: then libdbus finds none and may start one itself."""
         self.size = (width, height)
         self.keep_files = keep_files
         self.window_manager = window_manager
         self.browser_stays = browser_stays
+        self.wants_session_bus = session_bus
+        self.session_bus = None
+        # Where the pictures of a program that showed no window in time go.
+        self.shots = os.path.join(os.getcwd(), "screenshots")
         self.folder = None
         self.display = None
         self.env = None
@@ -199,6 +205,12 @@ class Desktop(Service):
         self._make_folders()
         self._start_xvfb()
         self._make_environment()
+        if self.wants_session_bus:
+            import session_bus
+            self.session_bus = session_bus.SessionBus(os.path.join(self.folder, "session-bus"),
+                                                      self.env)
+            self.session_bus.start()
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus.address
         if self.window_manager:
             self._start_window_manager()
         self._install_recorder()
@@ -212,7 +224,10 @@ class Desktop(Service):
         self._programs.clear()
         # Whatever the program started on its own (xdg-open, the recorder)
         # carries the marker; nothing else on the machine does.
-        self._end_marked_processes(spare={p.pid for p in (self._wm, self._xvfb) if p})
+        self._end_marked_processes(spare=self._session_pids())
+        if self.session_bus is not None:
+            self.session_bus.stop()
+            self.session_bus = None
         for process in (self._wm, self._xvfb):
             if process is not None:
                 _end_group(process)
@@ -354,6 +369,13 @@ class Desktop(Service):
                 raise HarnessError(f"xdg-mime names {answer.strip()!r} for {scheme}, "
                                    f"not {RECORDER_DESKTOP_FILE}")
 
+    def _session_pids(self):
+        """What makes the session itself, spared when a program's leftovers go."""
+        pids = {p.pid for p in (self._wm, self._xvfb) if p}
+        if self.session_bus is not None:
+            pids |= self.session_bus.pids()
+        return pids
+
     def _end_marked_processes(self, spare=()):
         needle = f"{MARKER_VARIABLE}={self.marker}".encode()
         me = os.getpid()
@@ -417,9 +439,32 @@ class Desktop(Service):
         return None
 
     def wait_window(self, title, timeout=EVENTUALLY, pid=None):
-        """Waits for a viewable managed window with exactly this title; returns its id."""
-        return wait_until(lambda: self.find_window(title, pid), timeout,
-                          f"a window titled {title!r}")
+        """Waits for a viewable managed window with exactly this title; returns its id.
+        When none comes in time, shows where the program (pid, or every program
+        started here) is: each thread's backtrace and a screenshot."""
+        try:
+            return wait_until(lambda: self.find_window(title, pid), timeout,
+                              f"a window titled {title!r}")
+        except HarnessError:
+            self.show_stall(pid)
+            raise
+
+    def show_stall(self, pid=None):
+        """Prints every thread's backtrace of the running program pid (or of
+        every running program started here) and saves a screenshot."""
+        pids = [pid] if pid is not None else [p.pid for p in self._programs if p.running()]
+        for stalled in pids:
+            if not os.path.exists(f"/proc/{stalled}"):
+                print(f"---- program {stalled} is no longer running ----", flush=True)
+                continue
+            print(f"---- program {stalled}: every thread's backtrace ----", flush=True)
+            print(backtraces(stalled), flush=True)
+        try:
+            os.makedirs(self.shots, exist_ok=True)
+            save_screenshot(self.shots, f"stall-{'-'.join(map(str, pids)) or 'none'}.png",
+                            self.screenshot())
+        except Exception as error:  # the X server may be what is stuck
+            print(f"     no screenshot: {error}", flush=True)
 
     def wait_window_gone(self, window, timeout=EVENTUALLY):
         wait_until(lambda: not self.is_viewable(window), timeout,
@@ -606,7 +651,7 @@ class Desktop(Service):
         """Ends a started program and whatever it started, and forgets the
         addresses recorded so far: the next start begins afresh."""
         _end_group(program.process)
-        self._end_marked_processes(spare={p.pid for p in (self._wm, self._xvfb) if p})
+        self._end_marked_processes(spare=self._session_pids())
         for path in (self.recorder_file, self.fallback_file):
             open(path, "w").close()
 
@@ -746,34 +791,79 @@ def _run(argv):
     subprocess.run(argv, check=True, stdin=subprocess.DEVNULL, capture_output=True)
 
 
+def backtraces(pid):
+    """Every thread's backtrace of a running process, as gdb prints it."""
+    try:
+        result = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex",
+                                 "thread apply all bt"], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, errors="replace",
+                                timeout=EVENTUALLY)
+    except FileNotFoundError:
+        return "(no gdb to show it)"
+    except subprocess.TimeoutExpired:
+        return "(gdb did not finish)"
+    lines = [line for line in result.stdout.splitlines()
+             if line.strip() and not line.startswith("[New LWP")]
+    return "\n".join(lines) or result.stderr.strip()
+
+
+def _live_children(pid):
+    """Processes whose parent is pid and that are not zombies."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                state, parent = f.read().rsplit(")", 1)[1].split()[:2]
+        except (OSError, ValueError):
+            continue
+        if int(parent) == pid and state != "Z":
+            found.append(int(entry))
+    return found
+
+
+def _signal(pid, signum, group=False):
+    try:
+        (os.killpg if group else os.kill)(pid, signum)
+        return True
+    except ProcessLookupError:
+        return False
+
+
 def _end_group(process, leader_first=False):
-    """Ends a process started in a session of its own, with its group. With
-    leader_first the leader is asked alone first, for one that ends and reaps
-    its own children (a compositor, a bus), which a signal to the whole group
-    would race; whatever is left of the group is killed after it."""
-    if leader_first and process.poll() is None:
-        process.terminate()
+    """Ends a process started in a session of its own, with its group; what a
+    test stopped is continued, so that it can end. Its children go first, so
+    that it reaps them and none is left to init; with leader_first the leader
+    is asked alone first instead, for one that ends and reaps its own children
+    (a compositor), which a signal to the whole group would race. Whatever is
+    left of the group is killed after it."""
+    if process.poll() is not None:
+        return
+    if leader_first:
+        _signal(process.pid, signal.SIGTERM)
+        _signal(process.pid, signal.SIGCONT)
         try:
             process.wait(5)
         except subprocess.TimeoutExpired:
             pass
+    else:
+        for child in _live_children(process.pid):
+            if _signal(child, signal.SIGTERM):
+                _signal(child, signal.SIGCONT)
+                poll(lambda: child not in _live_children(process.pid), 3)
     if process.poll() is None:
+        _signal(process.pid, signal.SIGTERM, group=True)
+        _signal(process.pid, signal.SIGCONT, group=True)
         try:
-            os.killpg(process.pid, signal.SIGTERM)
             process.wait(3)
-        except ProcessLookupError:
-            pass
         except subprocess.TimeoutExpired:
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            process.wait(3)
-    if leader_first:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
             pass
+    _signal(process.pid, signal.SIGKILL, group=True)
+    try:
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        raise HarnessError(f"{process.args[0]} ({process.pid}) did not end") from None
 
 
 class Checks:
@@ -860,6 +950,7 @@ def run_desktop_test(name, what, make_test, binary, screen=None, options=None, k
     checks = Checks(name)
     try:
         with (kind or Desktop)(*(screen or ()), **(options or {})) as desktop:
+            desktop.shots = shots
             test = make_test(desktop, checks, shots)
             try:
                 test.run(binary)

@@ -1,18 +1,23 @@
 #!/usr/bin/python3
-"""A private session bus and accessibility bus for one Desktop.
+"""The message buses of a Desktop's session.
 
-The session bus has no service directories, so nothing is ever started on it
-behind the test's back. at-spi-bus-launcher starts the accessibility bus, and
-the registry is started here before anything could have the bus start it, so
-every process is a child of this one or of the launcher. Each runs in a process
-group of its own and carries the Desktop's marker: they are gone after stop()
-and, failing that, after the Desktop's own sweep.
+SessionBus is the session's own bus, as a real desktop has one; it has no
+service directories, so nothing is ever started on it behind the test's back.
+AccessibilityBus adds the accessibility bus on top of it: at-spi-bus-launcher
+starts that bus, and the registry is started here before anything could have
+the bus start it, so every process is a child of this one or of the launcher.
+SilentBus is a bus whose daemon accepts connections and never answers, as one
+that hangs does. Each runs in a process group of its own and carries the
+Desktop's marker: they are gone after stop() and, failing that, after the
+Desktop's own sweep.
 """
 
 import os
 import select
 import signal
+import socket
 import subprocess
+import threading
 import time
 
 import harness as h
@@ -31,6 +36,85 @@ SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
 </busconfig>
 """
 
+
+class SessionBus:
+    """A private session bus in folder, started with the session's environment;
+    the Desktop starts and stops it."""
+
+    def __init__(self, folder, env):
+        self.folder = folder
+        self.env = env
+        self.address = None
+        self._daemon = None
+
+    def start(self):
+        os.makedirs(self.folder, mode=0o700)
+        config = os.path.join(self.folder, "session.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_CONFIG.format(folder=self.folder))
+        read_end, write_end = os.pipe()
+        try:
+            with open(os.path.join(self.folder, "session-bus.log"), "w") as log:
+                self._daemon = subprocess.Popen(
+                    ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                     f"--print-address={write_end}"],
+                    pass_fds=(write_end,), env=self.env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
+        finally:
+            os.close(write_end)
+        try:
+            self.address = _read_line(read_end, self._daemon, h.EVENTUALLY, "dbus-daemon's address")
+        finally:
+            os.close(read_end)
+
+    def pids(self):
+        return {self._daemon.pid} if self._daemon else set()
+
+    def stop(self):
+        if self._daemon is not None:
+            h._end_group(self._daemon)
+            self._daemon = None
+
+
+class SilentBus(h.Service):
+    """A socket in the Desktop's folder that takes every connection and never
+    says a word: the address of a bus whose daemon hangs."""
+
+    def __init__(self, desktop, path=None):
+        self.path = path or os.path.join(desktop.folder, "silent-bus")
+        self.address = f"unix:path={self.path}"
+        self._server = None
+        self._held = []
+        self._thread = None
+
+    def start(self):
+        self._server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._server.bind(self.path)
+        self._server.listen(64)
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._server.accept()
+            except OSError:
+                return
+            self._held.append(connection)
+
+    def stop(self):
+        if self._server is not None:
+            try:
+                self._server.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self._server.close()
+            self._server = None
+        for connection in self._held:
+            connection.close()
+        self._held.clear()
+
+
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 
@@ -38,11 +122,12 @@ REGISTRY = "/usr/libexec/at-spi2-registryd"
 class AccessibilityBus(h.Service):
     """Use as a context manager inside a Desktop's."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, registry=True):
+        """registry=False leaves the registry out: nothing answers for it."""
         self.desktop = desktop
+        self.with_registry = registry
         self.address = None
         self.a11y_address = None
-        self._daemon = None
         self._launcher = None
         self._registry = None
 
@@ -52,29 +137,14 @@ class AccessibilityBus(h.Service):
 
     def start(self):
         d = self.desktop
-        folder = os.path.join(d.folder, "dbus")
+        if d.session_bus is None:
+            raise h.HarnessError("an accessibility bus needs the desktop's session bus")
+        self.address = d.session_bus.address
+        folder = os.path.join(d.folder, "a11y")
         os.makedirs(folder, mode=0o700)
-        config = os.path.join(folder, "session.conf")
-        with open(config, "w") as f:
-            f.write(SESSION_CONFIG.format(folder=folder))
         # The launcher asks GSettings whether accessibility is on; the memory
         # backend keeps that from starting a dconf service.
-        env = dict(d.env, GSETTINGS_BACKEND="memory")
-        read_end, write_end = os.pipe()
-        try:
-            with open(os.path.join(folder, "session-bus.log"), "w") as log:
-                self._daemon = subprocess.Popen(
-                    ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-                     f"--print-address={write_end}"],
-                    pass_fds=(write_end,), env=env, stdin=subprocess.DEVNULL,
-                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
-        finally:
-            os.close(write_end)
-        try:
-            self.address = _read_line(read_end, self._daemon, h.EVENTUALLY, "dbus-daemon's address")
-        finally:
-            os.close(read_end)
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        env = dict(d.env, GSETTINGS_BACKEND="memory", DBUS_SESSION_BUS_ADDRESS=self.address)
         with open(os.path.join(folder, "at-spi-bus-launcher.log"), "w") as log:
             self._launcher = subprocess.Popen(
                 [BUS_LAUNCHER, "--launch-immediately"], env=env, stdin=subprocess.DEVNULL,
@@ -84,6 +154,8 @@ class AccessibilityBus(h.Service):
                 self.address, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
             h.EVENTUALLY, "the accessibility bus to be announced", interval=0.1)
         env["AT_SPI_BUS_ADDRESS"] = self.a11y_address
+        if not self.with_registry:
+            return
         with open(os.path.join(folder, "at-spi2-registryd.log"), "w") as log:
             self._registry = subprocess.Popen(
                 [REGISTRY], env=env, stdin=subprocess.DEVNULL, stdout=log,
@@ -93,6 +165,18 @@ class AccessibilityBus(h.Service):
                 self.a11y_address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                 "org.freedesktop.DBus", "GetNameOwner", ("org.a11y.atspi.Registry",)),
             h.EVENTUALLY, "the accessibility registry to own its name", interval=0.1)
+
+    def freeze(self, part):
+        """Stops one part ("launcher", "bus" or "registry") where it is, as a
+        process that hangs: it keeps its connections and answers nothing."""
+        if part == "bus":
+            pids = h._live_children(self._launcher.pid)
+        else:
+            pids = [{"launcher": self._launcher, "registry": self._registry}[part].pid]
+        if not pids:
+            raise h.HarnessError(f"no {part} to stop")
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
 
     @staticmethod
     def _alive(process):
@@ -144,23 +228,10 @@ class AccessibilityBus(h.Service):
                             interval=0.2)
 
     def stop(self):
-        for process in (self._registry, self._launcher, self._daemon):
+        for process in (self._registry, self._launcher):
             if process is not None:
-                _stop(process)
-        self._registry = self._launcher = self._daemon = None
-
-
-def _stop(process):
-    # Children first, so that their parent reaps them (the launcher's bus
-    # would otherwise linger as a zombie of init); then the group, its
-    # leader first.
-    for child in _children(process.pid):
-        try:
-            os.kill(child, signal.SIGTERM)
-        except ProcessLookupError:
-            continue
-        h.poll(lambda: not os.path.exists(f"/proc/{child}"), h.EVENTUALLY)
-    h._end_group(process, leader_first=True)
+                h._end_group(process)
+        self._registry = self._launcher = None
 
 
 def _call(address, name, path, interface, method, arguments=None):
@@ -183,22 +254,6 @@ def _call(address, name, path, interface, method, arguments=None):
         return None
     finally:
         connection.close_sync(None)
-
-
-def _children(pid):
-    """Live (not zombie) processes whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                state, parent = f.read().rsplit(")", 1)[1].split()[:2]
-        except (OSError, ValueError):
-            continue
-        if int(parent) == pid and state != "Z":
-            found.append(int(entry))
-    return found
 
 
 def _read_line(fd, process, timeout, what):

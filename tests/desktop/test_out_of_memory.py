@@ -23,9 +23,9 @@ import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 import session_bus  # noqa: E402
 
-# Above what an opening needs at once (a decoding thread's 8 MiB stack, a
-# decoded slide, the preview's backing store), so the first openings succeed
-# and the limit is met by the picture list's growth, about 1.2 MB an opening.
+# Above what an opening needs at once (a decoded slide, the preview's backing
+# store), so the first openings succeed and the limit is met by the picture
+# list's growth, about 1.2 MB an opening.
 HEADROOM = 24 * 1024 * 1024
 MAX_OPENINGS = 60
 REPORT = re.compile(r"运行时出错!\r\n\r\n错误信息：分配 (\d+) 字节内存失败!\r\n")

@@ -2,19 +2,35 @@
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
+#include "ui/picture_frames.h"
 #include "ui/progress_bar.h"
 #include "ui/tabbed_container.h"
 #include "ui/timer.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 Q_DECLARE_METATYPE(ui::DisplayMode)
+
+namespace {
+
+const std::array kSlides{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
+                         &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
+
+QByteArray bytesOf(const content::Picture& picture)
+{
+    return QByteArray(reinterpret_cast<const char*>(picture.bytes()),
+                      static_cast<qsizetype>(picture.size()));
+}
+
+} // namespace
 
 class ControlsTest : public QObject
 {
@@ -254,9 +270,9 @@ private Q_SLOTS:
         QVERIFY(box.pictureBytes().startsWith("\xFF\xD8"));
     }
 
-    // A picture decoded ahead is shown only for the same bytes, and decoding
-    // the one after it must not write into the pixels on screen.
-    void pictureBoxDecodesTheUpcomingPictureAhead()
+    // A picture made ahead is shown only for the same bytes, and making the
+    // one after it must not write into the pixels on screen.
+    void pictureBoxMakesTheUpcomingPictureAhead()
     {
         const auto set = [](ui::PictureBox& box, const content::Picture& p) {
             box.setPicture(p.bytes(), p.size());
@@ -276,7 +292,6 @@ private Q_SLOTS:
 
         set(box, content::SLIDE_1);
         upcoming(box, content::SLIDE_2);
-        QVERIFY(!box.upcomingReady()); // not before the box has painted
         settle(box);
         QCOMPARE(box.picture(), decoded(content::SLIDE_1));
 
@@ -295,15 +310,109 @@ private Q_SLOTS:
         set(box, content::SLIDE_3);
         QCOMPARE(box.picture(), decoded(content::SLIDE_3));
 
-        // A hidden box decodes nothing ahead and keeps nothing decoded.
+        // A hidden box lets its pixels go and has them back once shown; what
+        // was announced meanwhile is made all the same, for when it is set.
         upcoming(box, content::SLIDE_6);
         box.hide();
-        QTest::qWait(50);
-        QVERIFY(!box.upcomingReady());
-        box.show();
         settle(box);
+        box.show();
+        QCOMPARE(box.grab().toImage().pixel(100, 100), decoded(content::SLIDE_3).pixel(100, 100));
         set(box, content::SLIDE_6);
         QCOMPARE(box.picture(), decoded(content::SLIDE_6));
+    }
+
+    // Made ahead or decoded on the spot, every slide comes out pixel for
+    // pixel as a smooth drawing of the decoded picture in its place, scaled
+    // down or not.
+    void pictureBoxDrawsWhatASmoothDrawingGives_data()
+    {
+        QTest::addColumn<int>("slide");
+        QTest::addColumn<bool>("ahead");
+        for (int slide = 1; slide <= int(kSlides.size()); ++slide) {
+            QTest::addRow("slide %d, made ahead", slide) << slide << true;
+            QTest::addRow("slide %d, on the spot", slide) << slide << false;
+        }
+    }
+    void pictureBoxDrawsWhatASmoothDrawingGives()
+    {
+        QFETCH(int, slide);
+        QFETCH(bool, ahead);
+        const content::Picture& picture = *kSlides[std::size_t(slide - 1)];
+        const QByteArray bytes = bytesOf(picture);
+        constexpr auto mode = ui::DisplayMode::FitCentre;
+        const QSize size(984, 536);
+
+        ui::PictureFrames frames;
+        QWidget host;
+        host.resize(1000, 560);
+        ui::PictureBox box({.mode = mode, .background = 0x123456}, &host, {}, &frames);
+        box.setGeometry(QRect(QPoint(8, 8), size));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        if (ahead) {
+            box.setUpcoming(picture.bytes(), picture.size());
+            QTRY_VERIFY(box.upcomingReady());
+        }
+        box.setPicture(picture.bytes(), picture.size());
+        QVERIFY(!frames.ready(bytes, mode, size, 1)); // taken, or never made
+        QVERIFY(!box.upcomingReady());
+
+        const auto smoothDrawing = [&](QSize in) {
+            QImage expected(in, QImage::Format_RGB32);
+            expected.fill(QColor(0x123456));
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QImage decoded = ui::decodePicture(picture.bytes(), picture.size());
+            painter.drawImage(ui::PictureBox::placement(mode, in, decoded.size()), decoded);
+            return expected;
+        };
+        QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32), smoothDrawing(size));
+        // A frame made for the old size is not drawn at the new one.
+        box.resize(600, 400);
+        QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 smoothDrawing(QSize(600, 400)));
+    }
+
+    // Frames are found by their bytes (a copy finds them), box size, mode and
+    // pixel ratio; a kept one serves every box, any other the first that
+    // takes it, and only the two latest of those wait.
+    void framesAreKeptOrTakenOnce()
+    {
+        constexpr auto mode = ui::DisplayMode::FitCentre;
+        const QSize box(984, 536);
+        const QByteArray slide1 = bytesOf(content::SLIDE_1), slide4 = bytesOf(content::SLIDE_4);
+        ui::PictureFrames frames;
+        frames.prepare(slide4, mode, box, 1, true);
+        frames.prepare(slide1, mode, box, 1);
+        QTRY_VERIFY(frames.ready(slide4, mode, box, 1) && frames.ready(slide1, mode, box, 1));
+        QVERIFY(!frames.ready(slide1, mode, QSize(500, 300), 1));
+        QVERIFY(!frames.ready(slide1, ui::DisplayMode::Stretch, box, 1));
+        QVERIFY(!frames.ready(slide1, mode, box, 2));
+
+        const std::optional<ui::Frame> taken =
+            frames.take(QByteArray(slide1.constData(), slide1.size()), mode, box, 1);
+        QVERIFY(taken);
+        QCOMPARE(taken->pictureSize, QSize(978, 613));
+        QCOMPARE(taken->target, QRect(64, 0, 855, 536));
+        QCOMPARE(taken->image.size(), QSize(855, 536));
+        QVERIFY(!frames.take(slide1, mode, box, 1));
+        QVERIFY(frames.take(slide4, mode, box, 1));
+        QVERIFY(frames.take(slide4, mode, box, 1));
+
+        for (const content::Picture* p : {&content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_5})
+            frames.prepare(bytesOf(*p), mode, box, 1);
+        QVERIFY(!frames.expects(bytesOf(content::SLIDE_2), mode));
+        QVERIFY(frames.expects(bytesOf(content::SLIDE_3), mode));
+        QVERIFY(frames.expects(bytesOf(content::SLIDE_5), mode));
+        QVERIFY(frames.expects(slide4, mode));
+        QVERIFY(frames.take(bytesOf(content::SLIDE_5), mode, box, 1));
+
+        // Bytes that are no picture, and a ratio whose smooth drawing depends
+        // on the place on screen, make no frame: the box draws those itself.
+        frames.prepare("not a picture", mode, box, 1);
+        QVERIFY(!frames.take("not a picture", mode, box, 1));
+        frames.prepare(slide1, mode, box, 1.5);
+        QVERIFY(!frames.take(slide1, mode, box, 1.5));
     }
 
     void pictureBoxReportsOnlyLeftPresses()

@@ -1,8 +1,10 @@
 #include "launcher/launcher_layout.h"
 #include "support/program_fixture.h"
 
+#include "content/pictures.h"
 #include "launcher/loading.h"
 #include "ui/hyperlink_label.h"
+#include "ui/picture_frames.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
 #include "ui/tabbed_container.h"
@@ -81,6 +83,24 @@ private Q_SLOTS:
         launcher::loadingStep(l.f.program->context());
         QCOMPARE(l.bar().position(), finalValue);
         QVERIFY(l.menuShown());
+    }
+
+    // The menu opens the preview: once it is up, and not before, what the
+    // preview shows first is on its way.
+    void theMenuGetsThePreviewMadeAhead()
+    {
+        Launcher l;
+        l.f.program->prepare();
+        l.f.platform.draws.assign(7, 15);
+        const QByteArray opening =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
+                                    static_cast<qsizetype>(content::SLIDE_4.size()));
+        for (int tick = 1; tick < 7; ++tick)
+            launcher::loadingStep(l.f.program->context());
+        QVERIFY(!l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
+        launcher::loadingStep(l.f.program->context());
+        QVERIFY(l.menuShown());
+        QVERIFY(l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
     }
 
     // Steps taken while the notice is up are discarded once it closes.

@@ -9,10 +9,13 @@
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
+#include "ui/picture_frames.h"
 #include "ui/push_button.h"
 #include "ui/timer.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <array>
@@ -134,6 +137,44 @@ private Q_SLOTS:
         QCOMPARE(program.start(), 0);
         QCOMPARE(program.end(), 0);
         QVERIFY(!program.context().pictures().exists());
+    }
+
+    // What the preview opens with and its first tick's slide are made ahead
+    // once the menu is up, and the slide of a later opening's first tick
+    // while the one before was up: neither waits for decoding or scaling once
+    // the window is shown.
+    void framesAreReadyBeforeThePreviewOpens()
+    {
+        Slideshow s;
+        s.f.program->context().prepareAhead();
+        const QByteArray layoutPicture =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
+                                    static_cast<qsizetype>(content::SLIDE_4.size()));
+        const QSize box(984, 536);
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        ui::PictureFrames& frames = s.f.program->context().frames();
+        QTRY_VERIFY(frames.ready(layoutPicture, ui::DisplayMode::FitCentre, box, ratio));
+
+        s.whileOpen([&] {
+            QCOMPARE(s.box().size(), box);
+            QTRY_VERIFY(s.box().upcomingReady());
+            s.tick();
+            s.tick();
+        });
+        // What the next opening's first tick shows outlives the window.
+        const QByteArray third =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_3.bytes()),
+                                    static_cast<qsizetype>(content::SLIDE_3.size()));
+        QVERIFY(frames.expects(third, ui::DisplayMode::FitCentre));
+        QTRY_VERIFY(frames.ready(third, ui::DisplayMode::FitCentre, box, ratio));
+        s.whileOpen([&] {
+            QVERIFY(s.box().upcomingReady());
+            QCOMPARE(s.shownSlide(), 4);
+            s.tick();
+            QCOMPARE(s.shownSlide(), 3);
+            QTRY_VERIFY(s.box().upcomingReady());
+        });
+        QVERIFY(frames.ready(layoutPicture, ui::DisplayMode::FitCentre, box, ratio));
     }
 
     void titleFollowsTheLauncher_data()

@@ -11,6 +11,7 @@ only that one, and waits for it before the folder goes.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -41,6 +42,10 @@ DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d"
 
 def reg_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def _reg_unquote(text):
+    return re.sub(r"\\(.)", r"\1", text[1:-1])
 
 
 def reg_multi_string(items):
@@ -150,6 +155,39 @@ class WineDesktop(h.Desktop):
                     parts[1].startswith("REG_"):
                 return parts[2] if len(parts) == 3 else ""
         return None
+
+    def reg_export(self, key):
+        """{key: {value name: data}} of a key and all its subkeys, read from
+        `reg export`, which writes UTF-16 whatever the system's code page
+        (`reg query` prints in it). Strings as text, DWORDs as ints, other
+        types as their .reg notation; {} when the key is not there."""
+        path = os.path.join(self.folder, "export.reg")
+        if os.path.exists(path):
+            os.unlink(path)
+        result = subprocess.run([WINE, "reg", "export", key, self.windows_path(path), "/y"],
+                                env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=h.EVENTUALLY)
+        if result.returncode != 0 or not os.path.exists(path):
+            return {}
+        with open(path, encoding="utf-16") as f:
+            text = f.read()
+        keys, current = {}, None
+        for line in text.replace("\\\n", "").splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                current = keys.setdefault(line[1:-1], {})
+                continue
+            match = re.match(r'^(@|"(?:[^"\\]|\\.)*")=(.*)$', line)
+            if current is None or not match:
+                continue
+            name = "" if match.group(1) == "@" else _reg_unquote(match.group(1))
+            data = match.group(2)
+            if data.startswith('"'):
+                current[name] = _reg_unquote(data)
+            elif data.startswith("dword:"):
+                current[name] = int(data[6:], 16)
+            else:
+                current[name] = data
+        return keys
 
     def launch(self, binary, log_name="program.log", extra_env=None, args=()):
         """Starts a Windows program under Wine. The Wine loader becomes the
