@@ -67,8 +67,8 @@ def memory_kib(pid):
 class EventWatcher:
     """map_watch on the desktop's display: its lines as (kind, client id, time)."""
 
-    def __init__(self, desktop, path):
-        self.process = subprocess.Popen([path], env=desktop.env, stdin=subprocess.DEVNULL,
+    def __init__(self, desktop, path, *arguments):
+        self.process = subprocess.Popen([path, *arguments], env=desktop.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, start_new_session=True)
         self.pending = b""
         if self.line(10) != "ready":

@@ -21,7 +21,6 @@ the Wine process with lumaqi.exe in its menu and with the bare window shown.
 
 import os
 import re
-import select
 import shutil
 import statistics
 import subprocess
@@ -33,10 +32,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "windows"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "desktop"))
+sys.path.insert(0, HERE)
 
 import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 import wine  # noqa: E402
+from desktop_figures import EventWatcher, memory_kib  # noqa: E402
 
 MINGW = "x86_64-w64-mingw32-"
 BUILD = os.path.join(SOURCE, "build", "windows-bench")
@@ -211,56 +212,11 @@ def drop_page_cache():
         f.write("3\n")
 
 
-class Watch:
-    """bench/map_watch --unmanaged on the desktop's display."""
-
-    def __init__(self, desktop, binary):
-        self.process = subprocess.Popen([binary, "--unmanaged"], env=desktop.env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        start_new_session=True)
-        self.pending = b""
-        if self.line(10) != "ready":
-            raise h.HarnessError("map_watch did not start")
-
-    def line(self, timeout):
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            ready, _, _ = select.select([self.process.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 4096)
-                if not chunk:
-                    raise h.HarnessError("map_watch exited")
-                self.pending += chunk
-        text, self.pending = self.pending.split(b"\n", 1)
-        return text.decode()
-
-    def drain(self):
-        while self.line(0) is not None:
-            pass
-
-    def next_map(self, timeout=h.EVENTUALLY):
-        deadline = time.monotonic() + timeout
-        while True:
-            text = self.line(max(0.0, deadline - time.monotonic()))
-            if text is None:
-                raise h.HarnessError("no window mapped in time")
-            kind, window, stamp = text.split()
-            if kind == "map":
-                return int(window, 16), float(stamp)
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-
-
 def start_once(desktop, watch, binary, title):
     """exec -> its first window mapped, in ms; the program is ended after."""
     watch.drain()
     program = desktop.launch(binary, log_name="start.log")
-    window, mapped = watch.next_map()
+    window, mapped = watch.next_event("map", timeout=h.EVENTUALLY)
     took = (mapped - program.exec_time) * 1000
     name = desktop.tool(["xdotool", "getwindowname", str(window)]).strip()
     if name != title:
@@ -278,22 +234,16 @@ def quartiles(values):
 
 
 def resident(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            key, _, rest = line.partition(":")
-            if key in ("VmRSS", "RssAnon", "RssFile", "RssShmem"):
-                values[key] = int(rest.split()[0]) * 1024
-    return values
+    return {key: kib * 1024 for key, kib in memory_kib(pid).items()}
 
 
 def memory(desktop, watch, programs):
     """Resident memory of lumaqi.exe's Wine process in the menu and of the bare window's."""
     watch.drain()
     program = desktop.launch(programs["lumaqi"], log_name="menu.log")
-    notice, _ = watch.next_map()
+    notice, _ = watch.next_event("map", timeout=h.EVENTUALLY)
     desktop.tool(["xdotool", "windowfocus", "--sync", str(notice), "key", "Return"])
-    launcher, _ = watch.next_map()
+    launcher, _ = watch.next_event("map", timeout=h.EVENTUALLY)
     s.wait_menu(desktop, launcher, SOURCE)
     time.sleep(2)  # the menu's first paint and what follows it settle
     ours = resident(program.pid)
@@ -301,7 +251,7 @@ def memory(desktop, watch, programs):
     program.wait_exit()
     watch.drain()
     bare = desktop.launch(programs["bare_window"], log_name="bare.log")
-    watch.next_map()
+    watch.next_event("map", timeout=h.EVENTUALLY)
     time.sleep(2)
     theirs = resident(bare.pid)
     bare.process.kill()
@@ -331,7 +281,7 @@ def wine_figures(starts, cold_starts):
             server = subprocess.Popen(["wineserver", "-f", "-p"], env=desktop.env,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL, start_new_session=True)
-            watch = Watch(desktop, watcher)
+            watch = EventWatcher(desktop, watcher, "--unmanaged")
             try:
                 order = list(programs)
                 for name in order:  # the prefix's own first start, not counted
