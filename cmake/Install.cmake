@@ -48,7 +48,8 @@ add_custom_command(OUTPUT ${_lumaqi_icons}
     VERBATIM)
 add_custom_target(lumaqi_icons ALL DEPENDS ${_lumaqi_icons})
 
-lumaqi_harden(lumaqi_core lumaqi)
+get_property(_lumaqi_rooms GLOBAL PROPERTY LUMAQI_ROOM_LIBRARIES)
+lumaqi_harden(${_lumaqi_rooms} lumaqi)
 # The program needs only system libraries, so the installed binary needs no
 # RUNPATH; Qt's default one ($ORIGIN:$ORIGIN/../lib) would let a library placed
 # beside it be loaded first.

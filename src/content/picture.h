@@ -8,7 +8,7 @@ namespace content {
 class Picture
 {
 public:
-    Picture(const unsigned char* begin, const unsigned char* end)
+    constexpr Picture(const unsigned char* begin, const unsigned char* end)
         : m_bytes(begin), m_size(static_cast<std::uint32_t>(end - begin))
     {}
 

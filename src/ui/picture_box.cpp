@@ -1,6 +1,7 @@
 #include "ui/picture_box.h"
 
 #include "content/picture.h"
+#include "platform/system.h"
 #include "ui/font.h"
 #include "ui/picture_decoder.h"
 #include "ui/window.h"
@@ -15,25 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include <pthread.h>
-
 namespace ui {
-
-namespace {
-
-// What starting a thread needs above all: its stack, at the default size.
-std::size_t threadStackSize()
-{
-    std::size_t size = 0;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
-        pthread_attr_destroy(&attributes);
-    }
-    return size;
-}
-
-} // namespace
 
 PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
                        std::function<void(std::size_t)> exhausted, PictureFrames* frames)
@@ -53,9 +36,9 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
         try {
             m_decoding = std::async(std::launch::async, [shown = &m_shown] { shown->decode(); });
         } catch (const std::system_error&) {
-            tellExhausted(threadStackSize(), false);
+            tellExhausted(platform::threadStackSize(), false);
         } catch (const std::bad_alloc&) {
-            tellExhausted(threadStackSize(), false);
+            tellExhausted(platform::threadStackSize(), false);
         }
     }
 }

@@ -1,18 +1,14 @@
 #include "platform/system.h"
+#include "platform/posix/system_native.h"
 
-#include <ctime>
 #include <malloc.h>
 
 namespace platform {
 
-std::uint32_t tickCount()
+clockid_t native::tickClock()
 {
     // Counts on while the machine sleeps, as the Windows tick count does.
-    timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
-    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
+    return CLOCK_BOOTTIME;
 }
 
 void tuneHeap()
