@@ -81,6 +81,8 @@ private:
     void orderTabStops();
     void makeTimers();
     bool bindEvents(const Services& services);
+    // Once the window manager has framed the shown window: the outer size and
+    // the place its layout gives it, with the real frame (from event()).
     void fitFrame();
 
     const WindowLayout& m_layout;
