@@ -7,28 +7,16 @@ Each FILE becomes `const unsigned char` data named after it (slide_1.jpg ->
 slide_1) and a `constinit const Picture` named in capitals (SLIDE_1) over
 those bytes, as HEADER declares them. Constant data goes in the read-only data
 of every object format alike, and the program reads it where it lies. The
-bytes are written as a string literal, which compilers read far faster than a
-list of numbers: printable characters as they are, the rest as three-digit
-octal escapes, which no following digit can extend. The literal's closing NUL
-is not counted. The arrays are declared extern: of a constant that is the
-file's own, the compiler would copy every byte into the debug information as
-well.
+bytes are a list of numbers: a string literal would compile faster, but one
+longer than 65,536 characters is more than a compiler has to take (clang
+warns). The arrays are declared extern: of a constant that is the file's own,
+the compiler would copy every byte into the debug information as well.
 """
 
 import os
 import sys
 
-LINE = 96  # bytes of a file per line of the source
-
-
-def literal(data):
-    out = []
-    for byte in data:
-        if 0x20 <= byte < 0x7F and byte not in b'\\"?':
-            out.append(chr(byte))
-        else:
-            out.append(f"\\{byte:03o}")
-    return "".join(out)
+LINE = 24  # bytes of a file per line of the source
 
 
 def main(argv):
@@ -40,19 +28,20 @@ def main(argv):
         stem = os.path.splitext(os.path.basename(path))[0]
         with open(path, "rb") as f:
             data = f.read()
+        if not data:
+            sys.exit(f"{path}: an empty file has no array to become")
         names.append((stem, len(data)))
         parts.append(f"// {os.path.basename(path)}, {len(data)} bytes")
         parts.append(f"extern const unsigned char {stem}[];")
-        parts.append(f"const unsigned char {stem}[] =")
+        parts.append(f"const unsigned char {stem}[] = {{")
         for start in range(0, len(data), LINE):
-            parts.append(f'    "{literal(data[start:start + LINE])}"')
-        if not data:
-            parts.append('    ""')
-        parts[-1] += ";"
+            parts.append("    " + ", ".join(f"0x{b:02x}" for b in data[start:start + LINE]) + ",")
+        parts.append("};")
         parts.append("")
     parts += ["} // namespace bytes", ""]
     for stem, size in names:
-        parts.append(f"constinit const Picture {stem.upper()}{{bytes::{stem}, bytes::{stem} + {size}}};")
+        parts.append(f"constinit const Picture {stem.upper()}"
+                     f"{{bytes::{stem}, bytes::{stem} + {size}}};")
     parts += ["", f"}} // namespace {namespace}", ""]
     text = "\n".join(parts)
     # Written only when it changes, so that nothing is compiled again for nothing.
