@@ -1,6 +1,7 @@
 #include "shell/window_stack.h"
 
 #include "content/texts.h"
+#include "ui/binder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

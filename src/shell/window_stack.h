@@ -3,6 +3,7 @@
 #include "platform/blocked_input.h"
 #include "shell/fatal_error.h"
 #include "ui/layout.h"
+#include "ui/services.h"
 #include "ui/window.h"
 
 #include <QPointer>

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const ui::DisplayMode mode :
          {ui::DisplayMode::TopLeft, ui::DisplayMode::Stretch, ui::DisplayMode::FitCentre}) {
-        const QRect r = ui::PictureBox::placement(mode, QSize(984, 536), image.size());
+        const QRect r = ui::placement(mode, QSize(984, 536), image.size());
         if (mode == ui::DisplayMode::FitCentre &&
             (r.width() > 984 || r.height() > 536 || r.x() < 0 || r.y() < 0))
             std::abort();

@@ -2,6 +2,7 @@
 #include "launcher/launcher_layout.h"
 #include "preview/preview_layout.h"
 #include "shell/order_link.h"
+#include "ui/binder.h"
 #include "ui/push_button.h"
 #include "ui/tabbed_container.h"
 #include "ui/window.h"
