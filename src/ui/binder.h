@@ -182,10 +182,10 @@ inline void bindingToNoSuchControl() {}
 inline void eventTheControlDoesNotRaise() {}
 } // namespace faults
 
-// For a window's tables, in a static_assert: true, or no build. `handlers`
-// are the names the window's layout header lists.
-consteval bool buildsWith(std::span<const ControlLayout> controls,
-                          std::span<const Binding> bindings, std::span<const char* const> handlers)
+// The first fault, with `handlers` the names there are.
+constexpr LayoutFault faultAmong(std::span<const ControlLayout> controls,
+                                 std::span<const Binding> bindings,
+                                 std::span<const char* const> handlers)
 {
     const auto known = [&](const char* name) {
         for (const char* handler : handlers) {
@@ -194,7 +194,15 @@ consteval bool buildsWith(std::span<const ControlLayout> controls,
         }
         return false;
     };
-    switch (layoutFault(controls, bindings, known)) {
+    return layoutFault(controls, bindings, known);
+}
+
+// For a window's tables, in a static_assert: true, or no build. `handlers`
+// are the names the window's layout header lists.
+consteval bool buildsWith(std::span<const ControlLayout> controls,
+                          std::span<const Binding> bindings, std::span<const char* const> handlers)
+{
+    switch (faultAmong(controls, bindings, handlers)) {
     case LayoutFault::None:
         return true;
     case LayoutFault::UnnamedControl:
