@@ -1,7 +1,7 @@
 // Arbitrary bytes handed to a picture box: whatever they are, decoding ends
 // with an image or with nothing, and placing the result stays inside reason.
-#include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
+#include "ui/picture_frames.h"
 
 #include <cstddef>
 #include <cstdint>
