@@ -34,8 +34,8 @@ constexpr bool eachHasOneFunction(std::span<const char* const> names)
 {
     for (const char* name : names) {
         int found = 0;
-        for (const auto& [handler, function] : kHandlers)
-            found += std::string_view(handler) == name && function ? 1 : 0;
+        for (const shell::HandlerEntry& entry : kHandlers)
+            found += std::string_view(entry.first) == name ? 1 : 0;
         if (found != 1)
             return false;
     }

@@ -51,6 +51,17 @@ inline constexpr EventKind kEventKinds[] = {
 };
 // clang-format on
 
+// Whether a pointer in a layout's tables is null. With the undefined-behaviour
+// sanitizer GCC does not fold an object's address against null in a constant
+// expression (gcc.gnu.org/PR71962); no object's address is null, so there only
+// what folds to null is.
+template <class T> constexpr bool isNull(const T* pointer)
+{
+    if (std::is_constant_evaluated())
+        return __builtin_constant_p(pointer == nullptr) && pointer == nullptr;
+    return pointer == nullptr;
+}
+
 constexpr const EventKind* kindOfEvent(Event event)
 {
     for (const EventKind& kind : kEventKinds) {
@@ -65,10 +76,10 @@ constexpr const EventKind* kindOfEvent(Event event)
 constexpr bool eventFits(const Binding& binding, const ControlSettings* control)
 {
     const EventKind* kind = kindOfEvent(binding.event);
-    if (!kind)
+    if (isNull(kind))
         return false;
-    if (!binding.control || !control)
-        return !binding.control && !kind->control;
+    if (isNull(binding.control) || isNull(control))
+        return isNull(binding.control) && !kind->control;
     return kind->control == control->index();
 }
 
@@ -96,8 +107,8 @@ enum class LayoutFault
 
 constexpr bool sameName(const char* a, const char* b)
 {
-    if (!a || !b)
-        return a == b;
+    if (isNull(a) || isNull(b))
+        return isNull(a) && isNull(b);
     return std::string_view(a) == std::string_view(b);
 }
 
@@ -115,14 +126,14 @@ constexpr LayoutFault layoutFault(std::span<const ControlLayout> controls,
         return std::nullopt;
     };
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (!controls[i].name || !*controls[i].name)
+        if (isNull(controls[i].name) || !*controls[i].name)
             return LayoutFault::UnnamedControl;
         if (indexOf(controls[i].name) != i)
             return LayoutFault::ControlNameUsedTwice;
     }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlLayout& control = controls[i];
-        if (!control.container) {
+        if (isNull(control.container)) {
             if (control.page != -1)
                 return LayoutFault::PageOutsideATabbedContainer;
             continue;
@@ -147,10 +158,10 @@ constexpr LayoutFault layoutFault(std::span<const ControlLayout> controls,
         }
     }
     for (const Binding& binding : bindings) {
-        if (!binding.handler || !known(binding.handler))
+        if (isNull(binding.handler) || !known(binding.handler))
             return LayoutFault::NoSuchHandler;
         const ControlSettings* target = nullptr;
-        if (binding.control) {
+        if (!isNull(binding.control)) {
             const std::optional<std::size_t> at = indexOf(binding.control);
             if (!at)
                 return LayoutFault::NoSuchControl;
