@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "launcher/launcher_layout.h"
 #include "launcher/loading.h"
+#include "preview/slideshow.h"
 
 #include "app/handlers.h"
 #include "shell/program.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv)
                     auto& pages =
                         context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
                     while (pages.currentPage() != launcher::kMenuPage)
-                        launcher::loadingStep(context);
+                        launcher::loadingStep(context, &preview::prepareAhead);
                     QTimer::singleShot(100, &app, openNext);
                 });
                 return;

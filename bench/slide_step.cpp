@@ -13,9 +13,11 @@
 #include "launcher/launcher_layout.h"
 #include "launcher/loading.h"
 #include "preview/preview_layout.h"
+#include "preview/slideshow.h"
 
 #include "app/handlers.h"
 #include "content/pictures.h"
+#include "content/slides.h"
 #include "shell/program.h"
 #include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
@@ -43,9 +45,6 @@ namespace {
 constexpr shell::WindowId kLauncher = shell::WindowId::Launcher;
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
 
-const std::array kSlides{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-                         &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
-
 double processCpuMicroseconds()
 {
     timespec ts{};
@@ -68,13 +67,13 @@ int main(int argc, char** argv)
     bench::WatchedApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(5, std::atoi(argv[1])) : 41;
 
-    int largest = 0; // index into kSlides: the largest file
-    for (int i = 1; i < int(kSlides.size()); ++i) {
-        if (kSlides[i]->size() > kSlides[largest]->size())
+    int largest = 0; // index into content::kSlides: the largest file
+    for (int i = 1; i < int(content::kSlides.size()); ++i) {
+        if (content::kSlides[i]->size() > content::kSlides[largest]->size())
             largest = i;
     }
     const int other = largest == 0 ? 1 : 0;
-    const content::Picture& picture = *kSlides[largest];
+    const content::Picture& picture = *content::kSlides[largest];
     auto* bytes = const_cast<unsigned char*>(picture.bytes());
 
     bench::QuietPlatform platform;
@@ -141,8 +140,8 @@ int main(int argc, char** argv)
         const std::array<std::pair<const char*, std::function<double()>>, 5> kinds{{
             {"step",
              [&] {
-                 for (int k = 1; k < int(kSlides.size()); ++k)
-                     tickTo((largest + k) % int(kSlides.size()) + 1);
+                 for (int k = 1; k < int(content::kSlides.size()); ++k)
+                     tickTo((largest + k) % int(content::kSlides.size()) + 1);
                  const double step = tickTo(largest + 1);
                  times["in_tick"].push_back(inTick);
                  times["to_paint"].push_back(toPaint);
@@ -198,7 +197,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [&] {
         auto& pages = context.control<ui::TabbedContainer>(kLauncher, launcher::names::kPages);
         while (pages.currentPage() != launcher::kMenuPage)
-            launcher::loadingStep(context);
+            launcher::loadingStep(context, &preview::prepareAhead);
         // Runs inside the preview's modal loop, once the click has opened it.
         QTimer::singleShot(50, &app, measure);
         context.control<ui::PushButton>(kLauncher, launcher::names::kReadFast).click();

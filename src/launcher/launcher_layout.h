@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/order_link.h"
 #include "ui/layout.h"
 
 namespace launcher {
@@ -25,6 +26,9 @@ namespace handlers {
 inline constexpr char kPrepareLauncher[] = "prepareLauncher";
 inline constexpr char kLoadingStep[] = "loadingStep";
 inline constexpr char kOpenPreview[] = "openPreview";
+// Every handler name the layout may bind, the one both windows share included.
+inline constexpr const char* kBound[] = {kPrepareLauncher, kLoadingStep, kOpenPreview,
+                                         shell::kOpenPromotionPage};
 } // namespace handlers
 
 // The first window: a loading page (label, progress bar, banner) and a menu

@@ -27,7 +27,7 @@ void prepareLauncher(shell::Context& context)
         .setLinkTarget(context.promotionAddress());
 }
 
-void loadingStep(shell::Context& context)
+void loadingStep(shell::Context& context, PrepareAhead prepareAhead)
 {
     auto& bar = context.control<ui::ProgressBar>(kLauncher, names::kProgressBar);
     const int value = bar.position();
@@ -41,7 +41,8 @@ void loadingStep(shell::Context& context)
         context.control<ui::TabbedContainer>(kLauncher, names::kPages).setCurrentPage(kMenuPage);
         context.control<ui::Timer>(kLauncher, names::kLoadingTimer).setInterval(0);
         // The menu opens the preview: what it shows first is made meanwhile.
-        context.prepareAhead();
+        if (prepareAhead)
+            prepareAhead(context);
     }
 }
 

@@ -20,11 +20,11 @@ void launchPromotionNotice(shell::Context& context)
         const shell::box::Answer answer = context.messageBox(
             content::kNoticeQuestion, shell::box::kYesNo | shell::box::kIconQuestion);
         if (answer == shell::box::Answer::Yes)
-            context.openLink(context.promotionAddress());
+            shell::openLink(context.platform(), context.promotionAddress());
         return;
     }
     context.messageBox(content::kNoticeInformation, shell::box::kOk | shell::box::kIconInformation);
-    context.openLink(context.promotionAddress());
+    shell::openLink(context.platform(), context.promotionAddress());
 }
 
 } // namespace launcher

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/blocked_input_kind.h"
+
 #include <QObject>
 
 #include <functional>
@@ -8,12 +10,6 @@
 class QWidget;
 
 namespace platform {
-
-enum class BlockedInput
-{
-    Press, // a mouse button or a key went down over the window
-    Focus  // the window manager gave it the focus, or activated it again
-};
 
 // Qt drops the clicks and keys that the window system sends to a window that
 // an application-modal window blocks before any widget sees them, and a

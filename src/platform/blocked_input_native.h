@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/blocked_input.h"
+#include "platform/blocked_input_kind.h"
 
 #include <QByteArray>
 

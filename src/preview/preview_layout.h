@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/order_link.h"
 #include "ui/layout.h"
 
 namespace preview {
@@ -24,6 +25,9 @@ inline constexpr int kSlidePeriod = 10000;
 namespace handlers {
 inline constexpr char kPreparePreview[] = "preparePreview";
 inline constexpr char kShowNextSlide[] = "showNextSlide", kTogglePlayback[] = "togglePlayback";
+// Every handler name the layout may bind, the one both windows share included.
+inline constexpr const char* kBound[] = {kPreparePreview, kShowNextSlide, kTogglePlayback,
+                                         shell::kOpenPromotionPage};
 } // namespace handlers
 
 } // namespace preview

@@ -1,6 +1,6 @@
 #include "preview/slideshow.h"
 
-#include "content/pictures.h"
+#include "content/slides.h"
 #include "content/texts.h"
 #include "preview/preview_layout.h"
 #include "shell/context.h"
@@ -17,7 +17,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <variant>
 
@@ -26,11 +25,8 @@ namespace preview {
 namespace {
 
 constexpr shell::WindowId kPreview = shell::WindowId::Preview;
-constexpr int kRotation = 7;
+constexpr int kRotation = static_cast<int>(content::kSlides.size());
 constexpr int kAfterMenuPaintMs = 50;
-constexpr std::array<const content::Picture*, kRotation> kSlides{
-    &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
 
 // The next slide is made ahead, off the UI thread, so that the step that
 // shows it only has to copy it. The number is only looked at here: the step checks
@@ -79,7 +75,8 @@ void prepareAhead(shell::Context& context)
     frames.prepareOpening(layout(), ratio);
     // The list holds copies of these very bytes once the preview has been
     // created: the frame made of the original serves them.
-    const content::Picture& next = *kSlides[std::size_t(context.slideCounter() % kRotation)];
+    const content::Picture& next =
+        *content::kSlides[std::size_t(context.slideCounter() % kRotation)];
     frames.prepare(QByteArray::fromRawData(reinterpret_cast<const char*>(next.bytes()),
                                            static_cast<qsizetype>(next.size())),
                    settings->mode, box->geometry.size(), ratio);
@@ -97,7 +94,7 @@ void preparePreview(shell::Context& context)
     const QByteArray launcherTitle = context.window(shell::WindowId::Launcher).title();
     context.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
 
-    for (const content::Picture* slide : kSlides)
+    for (const content::Picture* slide : content::kSlides)
         context.pictures().append(slide->bytes(), slide->size());
     announceNextSlide(context);
 }

@@ -16,15 +16,11 @@ Context::Context(Platform& platform, WindowStack::Layouts layouts, const Handler
         m_handlers.emplace(entry.first, [this, function] { function(*this); });
     }
     m_services.handler = [this](const char* name) { return handler(name); };
-    m_services.openLink = [this](const QByteArray& address) { return openLink(address); };
+    m_services.openLink = [&platform](const QByteArray& address) {
+        return shell::openLink(platform, address);
+    };
     m_services.exhausted = [this](std::size_t size) { m_memory.exhausted(size); };
     m_services.frames = &m_frames;
-}
-
-void Context::prepareAhead()
-{
-    if (const ui::Handler ahead = handler(kPrepareAhead))
-        ahead();
 }
 
 void Context::fatalError(const QByteArray& message, int code)
@@ -49,11 +45,6 @@ box::Answer Context::messageBox(const QByteArray& text, int style, const QByteAr
 {
     return m_platform.messageBox(text, style,
                                  title.isEmpty() ? content::kMessageBoxDefaultTitle : title, true);
-}
-
-bool Context::openLink(const QByteArray& address)
-{
-    return m_platform.openAddress(address) || m_platform.startBrowser(address);
 }
 
 } // namespace shell

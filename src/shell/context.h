@@ -8,6 +8,7 @@
 #include "shell/window_stack.h"
 #include "ui/layout.h"
 #include "ui/picture_frames.h"
+#include "ui/services.h"
 #include "ui/window.h"
 
 #include <QByteArray>
@@ -22,14 +23,13 @@ namespace shell {
 
 class Context;
 using HandlerFunction = void (*)(Context&);
-using HandlerTable = std::vector<std::pair<const char*, HandlerFunction>>;
-// The handler, if the table has one, that gets what windows opened later are
-// to show first made ahead.
-inline constexpr char kPrepareAhead[] = "prepareAhead";
+using HandlerEntry = std::pair<const char*, HandlerFunction>;
+using HandlerTable = std::vector<HandlerEntry>;
 
 // What every handler works with: the shared state (the picture list, the slide
 // counter, the promotion address) and the services (the platform, memory,
-// fatal errors, message boxes, links, the windows).
+// fatal errors, message boxes, the windows). Addresses are opened through
+// shell::openLink with its platform.
 class Context
 {
 public:
@@ -47,9 +47,6 @@ public:
     WindowStack& windows() { return m_windows; }
     // Pictures made ahead for the windows' picture boxes.
     ui::PictureFrames& frames() { return m_frames; }
-    // Runs the table's handler for what windows opened later show first, if
-    // it has one.
-    void prepareAhead();
 
     [[noreturn]] void fatalError(const QByteArray& message, int code = 0);
     // The remainder with the sign of the dividend; a divisor of 0 is fatal.
@@ -70,10 +67,10 @@ public:
     // Shows a task-modal message box; without a title it carries the
     // service's default title.
     box::Answer messageBox(const QByteArray& text, int style, const QByteArray& title = {});
-    // The system's open operation, with the browser as the fallback.
-    bool openLink(const QByteArray& address);
 
 private:
+    // For the binding of layouts' events only: no other code reaches a
+    // handler by its name.
     ui::Handler handler(const char* name) const;
 
     Platform& m_platform;

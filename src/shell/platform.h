@@ -61,4 +61,12 @@ public:
     [[noreturn]] virtual void exitProcess(int code) = 0;
 };
 
+// The one way the program opens an address, whatever asks for it (a
+// hyperlink label, a picture, the order button, the notice): the system's
+// open operation, with the browser as the fallback. True when it was handed on.
+inline bool openLink(Platform& platform, const QByteArray& address)
+{
+    return platform.openAddress(address) || platform.startBrowser(address);
+}
+
 } // namespace shell

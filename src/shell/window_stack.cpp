@@ -1,6 +1,7 @@
 #include "shell/window_stack.h"
 
 #include "content/texts.h"
+#include "ui/binder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -119,8 +120,10 @@ bool WindowStack::load(WindowId id, bool modal)
     // the window gets ready to be shown, once what is on screen has been drawn.
     QTimer::singleShot(kPrepareDelayMs, window.data(), &ui::Window::prepareToShow);
     window->raiseCreated();
-    if (!window) // closed by its own created event
-        return true;
+    // Closed by its own created event, before it was shown: the slot let it go
+    // (the widget itself goes later), as if it could not be loaded.
+    if (!window || s->window.get() != window.data())
+        return false;
     if (modal)
         window->setWindowModality(Qt::ApplicationModal);
     window->showCentred();

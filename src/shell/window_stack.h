@@ -3,6 +3,7 @@
 #include "platform/blocked_input.h"
 #include "shell/fatal_error.h"
 #include "ui/layout.h"
+#include "ui/services.h"
 #include "ui/window.h"
 
 #include <QPointer>
@@ -44,7 +45,8 @@ public:
     // Whether every slot has a layout that reads with the services' handlers.
     bool readable() const;
 
-    // Loads the window; true when it was loaded or was open already. A modal
+    // Loads the window; true when it was loaded or was open already, false
+    // when it could not be, or closed itself in its created event. A modal
     // load returns only once the window has been closed.
     bool load(WindowId id, bool modal);
     bool isOpen(WindowId id) const;

@@ -6,21 +6,9 @@
 
 #include <QObject>
 
-#include <optional>
-#include <variant>
-
 namespace ui {
 
 namespace {
-
-// The control kind that has an event, as its settings' place in ControlSettings.
-template <class Settings, std::size_t I = 0> constexpr std::size_t kindOf()
-{
-    if constexpr (std::is_same_v<std::variant_alternative_t<I, ControlSettings>, Settings>)
-        return I;
-    else
-        return kindOf<Settings, I + 1>();
-}
 
 template <class Control, auto signal>
 bool connectSignal(QObject& control, QObject& context, const Handler& handler)
@@ -32,48 +20,35 @@ bool connectSignal(QObject& control, QObject& context, const Handler& handler)
     return true;
 }
 
-struct EventKind
-{
-    Event event;
-    std::optional<std::size_t> control; // empty: the window itself
-    bool (*connect)(QObject& control, QObject& context, const Handler& handler);
-};
-
-// clang-format off
-constexpr EventKind kEventKinds[] = {
-    // event                   control kind                    how it connects
-    {Event::Created,           std::nullopt,                   nullptr},
-    {Event::Clicked,           kindOf<ButtonSettings>(),       &connectSignal<PushButton, &PushButton::clicked>},
-    {Event::Tick,              kindOf<TimerSettings>(),        &connectSignal<Timer, &Timer::tick>},
-    {Event::LeftButtonPressed, kindOf<PictureBoxSettings>(),   &connectSignal<PictureBox, &PictureBox::leftButtonPressed>},
-};
-// clang-format on
-
-const EventKind* kindOfEvent(Event event)
-{
-    for (const EventKind& kind : kEventKinds) {
-        if (kind.event == event)
-            return &kind;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-bool eventFits(const Binding& binding, const ControlSettings* control)
+bool connectClicked(QObject& control, QObject& context, const Handler& handler)
 {
-    const EventKind* kind = kindOfEvent(binding.event);
-    if (!kind)
-        return false;
-    if (!binding.control || !control)
-        return !binding.control && !kind->control;
-    return kind->control == control->index();
+    return connectSignal<PushButton, &PushButton::clicked>(control, context, handler);
+}
+
+bool connectTick(QObject& control, QObject& context, const Handler& handler)
+{
+    return connectSignal<Timer, &Timer::tick>(control, context, handler);
+}
+
+bool connectLeftButtonPressed(QObject& control, QObject& context, const Handler& handler)
+{
+    return connectSignal<PictureBox, &PictureBox::leftButtonPressed>(control, context, handler);
 }
 
 bool connectEvent(Event event, QObject& control, QObject& context, const Handler& handler)
 {
     const EventKind* kind = kindOfEvent(event);
     return kind && kind->connect && kind->connect(control, context, handler);
+}
+
+bool isReadable(const WindowLayout& layout, const HandlerLookup& handler)
+{
+    if (!layout.name || !layout.title || layout.outerSize.isEmpty())
+        return false;
+    const auto known = [&](const char* name) { return handler && handler(name); };
+    return layoutFault(layout.controls, layout.bindings, known) == LayoutFault::None;
 }
 
 } // namespace ui

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QColor>
 #include <QRect>
 #include <QSize>
 
-#include <cstddef>
-#include <functional>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -16,8 +14,6 @@ class Picture;
 }
 
 namespace ui {
-
-class PictureFrames;
 
 // A window described as data: its settings, its controls in stacking order
 // (the first listed lies on top) and the events bound to handlers by name.
@@ -97,7 +93,7 @@ struct ProgressBarSettings
 
 struct TabbedContainerSettings
 {
-    std::vector<const char*> pages;
+    std::span<const char* const> pages; // their captions
     int currentPage = 0;
     Colour background{};
 };
@@ -170,26 +166,5 @@ struct WindowLayout
     std::vector<ControlLayout> controls;
     std::vector<Binding> bindings;
 };
-
-// Handlers are found by name when a layout is bound.
-using Handler = std::function<void()>;
-using HandlerLookup = std::function<Handler(const char* name)>;
-
-// What controls need from the rest of the program.
-struct Services
-{
-    HandlerLookup handler;
-    // Opens an address for a hyperlink label: true when it was handed on.
-    std::function<bool(const QByteArray&)> openLink;
-    // Memory the controls asked for (bytes) could not be had. It does not
-    // return: the program cannot go on. Empty: such a control shows nothing.
-    std::function<void(std::size_t)> exhausted;
-    // Pictures made ahead for the picture boxes; none: each box makes its own.
-    PictureFrames* frames = nullptr;
-};
-
-// Whether the layout can be built: names unique, containers and pages that
-// exist, bindings that fit the control kinds and name a known handler.
-bool isReadable(const WindowLayout& layout, const HandlerLookup& handler);
 
 } // namespace ui

@@ -4,7 +4,7 @@
 #include "platform/system.h"
 #include "ui/font.h"
 #include "ui/picture_decoder.h"
-#include "ui/window.h"
+#include "ui/screen_time.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -219,36 +219,6 @@ void PictureBox::Decoded::drop()
     std::vector<unsigned char>().swap(pixels);
 }
 
-QRect PictureBox::placement(DisplayMode mode, QSize box, QSize picture)
-{
-    const int bw = box.width(), bh = box.height();
-    const int pw = picture.width(), ph = picture.height();
-    if (pw <= 0 || ph <= 0)
-        return {};
-    switch (mode) {
-    case DisplayMode::TopLeft:
-        return QRect(0, 0, pw, ph);
-    case DisplayMode::Stretch:
-        return QRect(0, 0, bw, bh);
-    case DisplayMode::FitCentre:
-        break;
-    }
-    int w = pw, h = ph;
-    if (pw > bw || ph > bh) {
-        // s is the smaller of bw/pw and bh/ph (a direction that fits counts
-        // as 1); whole-number arithmetic keeps the truncation exact.
-        const bool widthLimits = static_cast<long long>(bw) * ph <= static_cast<long long>(bh) * pw;
-        if (widthLimits) {
-            w = bw;
-            h = static_cast<int>(static_cast<long long>(ph) * bw / pw);
-        } else {
-            w = static_cast<int>(static_cast<long long>(pw) * bh / ph);
-            h = bh;
-        }
-    }
-    return QRect((bw - w) / 2, (bh - h) / 2, w, h);
-}
-
 QRect PictureBox::pictureRect() const
 {
     return placement(m_mode, size(), picture().size());
@@ -323,8 +293,8 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
     }
     // A double-click on a button that opens this window lands its second
     // press here; it was meant for the button.
-    const auto* top = qobject_cast<const Window*>(window());
-    if (top && top->justShown())
+    const ScreenTime* shown = ScreenTime::of(*window());
+    if (shown && shown->justShown())
         return;
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int keys = (mods & Qt::ControlModifier ? 1 : 0) | (mods & Qt::ShiftModifier ? 2 : 0) |

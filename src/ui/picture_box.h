@@ -48,7 +48,6 @@ public:
     DisplayMode mode() const { return m_mode; }
     // Where the picture is drawn inside the box, in the box's pixels.
     QRect pictureRect() const;
-    static QRect placement(DisplayMode mode, QSize box, QSize picture);
 
 Q_SIGNALS:
     // The left button went down over the box: position and key state

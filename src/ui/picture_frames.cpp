@@ -1,7 +1,6 @@
 #include "ui/picture_frames.h"
 
 #include "content/picture.h"
-#include "ui/picture_box.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -44,10 +43,40 @@ QImage adopt(const QImage& decoded, std::vector<unsigned char>& storage)
 
 } // namespace
 
+QRect placement(DisplayMode mode, QSize box, QSize picture)
+{
+    const int bw = box.width(), bh = box.height();
+    const int pw = picture.width(), ph = picture.height();
+    if (pw <= 0 || ph <= 0)
+        return {};
+    switch (mode) {
+    case DisplayMode::TopLeft:
+        return QRect(0, 0, pw, ph);
+    case DisplayMode::Stretch:
+        return QRect(0, 0, bw, bh);
+    case DisplayMode::FitCentre:
+        break;
+    }
+    int w = pw, h = ph;
+    if (pw > bw || ph > bh) {
+        // s is the smaller of bw/pw and bh/ph (a direction that fits counts
+        // as 1); whole-number arithmetic keeps the truncation exact.
+        const bool widthLimits = static_cast<long long>(bw) * ph <= static_cast<long long>(bh) * pw;
+        if (widthLimits) {
+            w = bw;
+            h = static_cast<int>(static_cast<long long>(ph) * bw / pw);
+        } else {
+            w = static_cast<int>(static_cast<long long>(pw) * bh / ph);
+            h = bh;
+        }
+    }
+    return QRect((bw - w) / 2, (bh - h) / 2, w, h);
+}
+
 bool Frame::fits(DisplayMode mode, QSize box, qreal ratio) const
 {
     return !image.isNull() && image.devicePixelRatio() == ratio &&
-           target == PictureBox::placement(mode, box, pictureSize);
+           target == placement(mode, box, pictureSize);
 }
 
 Frame makeFrame(const QByteArray& bytes, DisplayMode mode, QSize box, qreal ratio,
@@ -63,7 +92,7 @@ Frame makeFrame(const QByteArray& bytes, DisplayMode mode, QSize box, qreal rati
         return {};
     Frame frame;
     frame.pictureSize = decoded.size();
-    frame.target = PictureBox::placement(mode, box, decoded.size());
+    frame.target = placement(mode, box, decoded.size());
     if (frame.target.isEmpty())
         return {};
     if (whole == 1 && frame.target.size() == decoded.size()) {

@@ -20,6 +20,10 @@
 
 namespace ui {
 
+// Where a picture of that size is drawn inside a box of that size, in the
+// box's pixels.
+QRect placement(DisplayMode mode, QSize box, QSize picture);
+
 // A picture as a box draws it: decoded and scaled to the place it takes in
 // the box, pixel for pixel what a smooth drawing of the picture there gives,
 // so that painting it is a copy.

@@ -8,6 +8,7 @@
 #include "ui/picture_box.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
+#include "ui/screen_time.h"
 #include "ui/tabbed_container.h"
 #include "ui/timer.h"
 
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStyleHints>
 #include <QWindow>
 
 #include <algorithm>
@@ -53,7 +53,7 @@ QObject* makeControl(const ControlLayout& row, QWidget* parent, const Services& 
 
 } // namespace
 
-Window::Window(const WindowLayout& layout) : m_layout(layout)
+Window::Window(const WindowLayout& layout) : m_layout(layout), m_screenTime(new ScreenTime(*this))
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -266,8 +266,7 @@ void Window::fitFrame()
 
 bool Window::justShown() const
 {
-    return m_shownAt.isValid() &&
-           !m_shownAt.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return m_screenTime->justShown();
 }
 
 bool Window::onScreen() const
@@ -278,35 +277,16 @@ bool Window::onScreen() const
 
 qint64 Window::msSinceLeftScreen() const
 {
-    return m_leftScreenAt.isValid() ? m_leftScreenAt.elapsed() : -1;
+    return m_screenTime->msSinceLeftScreen();
 }
 
 bool Window::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show) {
-        m_shownAt.start();
-        // Expose reaches the native window only, not the widget.
-        if (QWindow* native = windowHandle())
-            native->installEventFilter(this);
-    }
     const bool result = QWidget::event(event);
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
         event->type() == QEvent::Show)
         fitFrame();
     return result;
-}
-
-bool Window::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && watched == windowHandle()) {
-        const bool exposed = windowHandle()->isExposed();
-        if (exposed && !m_exposed)
-            m_shownAt.start();
-        else if (!exposed && m_exposed)
-            m_leftScreenAt.start();
-        m_exposed = exposed;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Window::closeEvent(QCloseEvent* event)

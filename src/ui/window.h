@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/layout.h"
+#include "ui/services.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <map>
@@ -12,6 +12,7 @@
 
 namespace ui {
 
+class ScreenTime;
 class Timer;
 
 // A top-level window built from its layout, with its controls found by name.
@@ -69,7 +70,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -93,9 +93,7 @@ private:
     bool m_frameFitted = false; // the real frame has been seen and the window fitted to it
     bool m_prepared = false;
     bool m_frameAsked = false; // the window manager will announce the frame
-    QElapsedTimer m_shownAt;   // restarted on show and as it comes on screen
-    QElapsedTimer m_leftScreenAt;
-    bool m_exposed = false;
+    ScreenTime* m_screenTime;  // a child
 };
 
 } // namespace ui

@@ -1,10 +1,12 @@
 #include "content/pictures.h"
+#include "content/slides.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <QtEndian>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -219,15 +222,15 @@ class PicturesTest : public QObject
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        using namespace content;
-        QTest::newRow("slide_1") << view(SLIDE_1) << 978 << 613;
-        QTest::newRow("slide_2") << view(SLIDE_2) << 976 << 577;
-        QTest::newRow("slide_3") << view(SLIDE_3) << 980 << 295;
-        QTest::newRow("slide_4") << view(SLIDE_4) << 968 << 420;
-        QTest::newRow("slide_5") << view(SLIDE_5) << 960 << 360;
-        QTest::newRow("slide_6") << view(SLIDE_6) << 930 << 608;
-        QTest::newRow("slide_7") << view(SLIDE_7) << 974 << 609;
-        QTest::newRow("launcher_banner") << view(LAUNCHER_BANNER) << 994 << 618;
+        // The slides' sizes, in the program's order of its slides.
+        constexpr QSize kSlideSizes[] = {{978, 613}, {976, 577}, {980, 295}, {968, 420},
+                                         {960, 360}, {930, 608}, {974, 609}};
+        static_assert(std::size(kSlideSizes) == content::kSlides.size());
+        for (std::size_t i = 0; i < content::kSlides.size(); ++i) {
+            QTest::addRow("slide_%d", int(i + 1))
+                << view(*content::kSlides[i]) << kSlideSizes[i].width() << kSlideSizes[i].height();
+        }
+        QTest::newRow("launcher_banner") << view(content::LAUNCHER_BANNER) << 994 << 618;
     }
 
 private Q_SLOTS:

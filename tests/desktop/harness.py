@@ -867,7 +867,8 @@ def _end_group(process, leader_first=False):
 
 
 class Checks:
-    """Collects named checks and prints PASS/FAIL lines, so one run shows every fault."""
+    """Collects named checks and prints PASS/FAIL lines, so one run shows every
+    fault; STEP lines tell how far a run got."""
 
     def __init__(self, name):
         self.name = name
@@ -882,6 +883,11 @@ class Checks:
             self.failed += 1
             print(f"FAIL {what}" + (f": {detail}" if detail else ""), flush=True)
         return ok
+
+    def step(self, what):
+        """Records a step the run has got past: the wait before it looked, and
+        raises when the step does not come. It is not a check and is not counted."""
+        print(f"STEP {what}", flush=True)
 
     def equal(self, actual, expected, what):
         return self.check(actual == expected, what, f"got {actual!r}, expected {expected!r}")

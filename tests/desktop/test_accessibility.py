@@ -407,7 +407,7 @@ class AccessibilityTest:
         # What a screen reader user does: the button's own action, not the pointer.
         button.accessible.queryAction().doAction(button.actions.index("Press"))
         self.preview_window = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
-        c.check(True, "the Press action of 读得快 opens the preview")
+        c.step("the Press action of 读得快 opens the preview")
         tree = self.wait_tree(
             lambda t: (lambda w: w and self.find(w, BUTTON, PAUSE))(
                 self.window(t, h.PREVIEW_TITLE)),
@@ -458,7 +458,7 @@ class AccessibilityTest:
         d.wait_window_gone(self.preview_window)
         self.wait_tree(lambda t: not self.window(t, h.PREVIEW_TITLE),
                        "the preview to leave the accessible tree")
-        c.check(True, "once closed, the preview leaves the accessible tree")
+        c.step("once closed, the preview leaves the accessible tree")
         d.wait_active(self.launcher)
         d.key("Escape")
         code = self.program.wait_exit()

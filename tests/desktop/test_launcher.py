@@ -68,7 +68,7 @@ class LauncherTest:
     def notice_first(self):
         d, c = self.d, self.c
         self.notice = d.wait_window(h.NOTICE_TITLE, pid=self.program.pid)
-        c.check(True, "the notice box 信息： is mapped")
+        c.step("the notice box 信息： is mapped")
         shot = d.screenshot()
         fx, fy, fw, fh = d.frame_geometry(self.notice)
         self.save("notice.png", shot.crop((fx - 20, fy - 20, fx + fw + 20, fy + fh + 20)))
@@ -86,7 +86,7 @@ class LauncherTest:
         c.check(not launcher_seen, "no launcher window is viewable while the notice is up")
         c.equal(recorded, [], "no address is opened before the notice is answered")
         d.wait_active(self.notice)
-        c.check(True, "the notice box has the focus")
+        c.step("the notice box has the focus")
 
     def launcher_appears(self):
         d, c = self.d, self.c
@@ -94,17 +94,17 @@ class LauncherTest:
         self.answered = time.monotonic()
         d.key("Return")
         d.wait_window_gone(self.notice)
-        c.check(True, "Return closes the notice box")
+        c.step("Return closes the notice box")
         self.launcher = d.wait_window(h.LAUNCHER_TITLE, pid=self.program.pid)
         self.launcher_mapped = time.monotonic()
-        c.check(True, "the launcher appears after the notice")
+        c.step("the launcher appears after the notice")
         recorded = d.wait_recorded(1)
         self.expected_addresses = 1
         c.equal(recorded, [self.address], "the promotion page is opened once after the notice")
         c.equal(d.frame_geometry(self.launcher), LAUNCHER_FRAME,
                 "launcher outer frame is 675x509, centred on the screen")
         d.wait_active(self.launcher)
-        c.check(True, "the launcher is the active window")
+        c.step("the launcher is the active window")
         self.window_icons()
 
     def window_icons(self):

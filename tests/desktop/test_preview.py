@@ -99,7 +99,7 @@ class PreviewTest:
         d.tool(["xdotool", "click", "1"])
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         self.mapped = time.monotonic()
-        c.check(True, f"{caption}: the preview window opens")
+        c.step(f"{caption}: the preview window opens")
         c.equal(d.frame_geometry(preview), PREVIEW_FRAME,
                 f"{caption}: preview outer frame is 993x630, centred on the screen")
         c.check(h.poll(lambda: d.active_window() == preview, h.EVENTUALLY),

@@ -1,7 +1,7 @@
 // Arbitrary bytes handed to a picture box: whatever they are, decoding ends
 // with an image or with nothing, and placing the result stays inside reason.
-#include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
+#include "ui/picture_frames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const ui::DisplayMode mode :
          {ui::DisplayMode::TopLeft, ui::DisplayMode::Stretch, ui::DisplayMode::FitCentre}) {
-        const QRect r = ui::PictureBox::placement(mode, QSize(984, 536), image.size());
+        const QRect r = ui::placement(mode, QSize(984, 536), image.size());
         if (mode == ui::DisplayMode::FitCentre &&
             (r.width() > 984 || r.height() > 536 || r.x() < 0 || r.y() < 0))
             std::abort();

@@ -22,6 +22,32 @@ using processes::childrenOf;
 using processes::numbersIn;
 using processes::threadCount;
 
+// An environment variable set for as long as this lives; then it is what it
+// was before, set or not, whether the test got to its end or not.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_before(qgetenv(name))
+    {
+        qputenv(m_name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_before;
+};
+
 class LinuxDesktopTest : public QObject
 {
     Q_OBJECT
@@ -94,8 +120,8 @@ private Q_SLOTS:
     {
         const QString config = m_home.filePath("config");
         QDir().mkpath(config);
-        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-        qputenv("XDG_DATA_HOME", m_home.filePath("data").toLocal8Bit());
+        const ScopedVariable configHome("XDG_CONFIG_HOME", config.toLocal8Bit());
+        const ScopedVariable dataHome("XDG_DATA_HOME", m_home.filePath("data").toLocal8Bit());
         const QString bin = m_home.filePath("open-bin");
         QDir().mkpath(bin);
         const QString record = m_home.filePath("opened");
@@ -115,8 +141,6 @@ private Q_SLOTS:
         QFile result(record);
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(result.readAll().split('\n').mid(0, 2), (QList<QByteArray>{"1", address}));
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
     }
 
     // What is started is on its own: a session of its own (a terminal's

@@ -1,4 +1,5 @@
 #include "content/pictures.h"
+#include "content/slides.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/picture_decoder.h"
@@ -21,8 +22,7 @@ Q_DECLARE_METATYPE(ui::DisplayMode)
 
 namespace {
 
-const std::array kSlides{&content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-                         &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
+constexpr const char* kTwoPages[] = {"1", "2"};
 
 QByteArray bytesOf(const content::Picture& picture)
 {
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QFETCH(int, set);
         QFETCH(int, page);
         QWidget window;
-        ui::TabbedContainer tabs({.pages = {"1", "2"}}, &window);
+        ui::TabbedContainer tabs({.pages = kTwoPages}, &window);
         QWidget first(&tabs), second(&tabs);
         tabs.addToPage(&first, 0, true);
         tabs.addToPage(&second, 1, true);
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void tabbedContainerKeepsInvisibleControlsHidden()
     {
         QWidget window;
-        ui::TabbedContainer tabs({.pages = {"1", "2"}}, &window);
+        ui::TabbedContainer tabs({.pages = kTwoPages}, &window);
         QWidget hidden(&tabs);
         tabs.addToPage(&hidden, 1, false);
         window.show();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QSize, box);
         QFETCH(QSize, picture);
         QFETCH(QRect, drawn);
-        QCOMPARE(ui::PictureBox::placement(mode, box, picture), drawn);
+        QCOMPARE(ui::placement(mode, box, picture), drawn);
     }
 
     void decodesTheEmbeddedPictures_data()
@@ -328,7 +328,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("slide");
         QTest::addColumn<bool>("ahead");
-        for (int slide = 1; slide <= int(kSlides.size()); ++slide) {
+        for (int slide = 1; slide <= int(content::kSlides.size()); ++slide) {
             QTest::addRow("slide %d, made ahead", slide) << slide << true;
             QTest::addRow("slide %d, on the spot", slide) << slide << false;
         }
@@ -337,7 +337,7 @@ private Q_SLOTS:
     {
         QFETCH(int, slide);
         QFETCH(bool, ahead);
-        const content::Picture& picture = *kSlides[std::size_t(slide - 1)];
+        const content::Picture& picture = *content::kSlides[std::size_t(slide - 1)];
         const QByteArray bytes = bytesOf(picture);
         constexpr auto mode = ui::DisplayMode::FitCentre;
         const QSize size(984, 536);
@@ -363,7 +363,7 @@ private Q_SLOTS:
             QPainter painter(&expected);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             const QImage decoded = ui::decodePicture(picture.bytes(), picture.size());
-            painter.drawImage(ui::PictureBox::placement(mode, in, decoded.size()), decoded);
+            painter.drawImage(ui::placement(mode, in, decoded.size()), decoded);
             return expected;
         };
         QCOMPARE(box.grab().toImage().convertToFormat(QImage::Format_RGB32), smoothDrawing(size));

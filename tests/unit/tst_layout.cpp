@@ -2,6 +2,7 @@
 #include "launcher/launcher_layout.h"
 #include "preview/preview_layout.h"
 #include "shell/order_link.h"
+#include "ui/binder.h"
 #include "ui/push_button.h"
 #include "ui/tabbed_container.h"
 #include "ui/window.h"
@@ -40,6 +41,35 @@ ui::ControlLayout& named(ui::WindowLayout& layout, const char* name)
     }
     qFatal("no control %s", name);
 }
+
+// What the compiler refuses in a window's tables, as the build checks them.
+namespace compiled {
+using ui::Event;
+using ui::LayoutFault;
+constexpr const char* kHandlers[] = {"known"};
+constexpr ui::ControlLayout kButtons[] = {
+    {"a", nullptr, -1, {0, 0, 10, 10}, ui::ButtonSettings{}},
+    {"b", nullptr, -1, {0, 10, 10, 10}, ui::ButtonSettings{}},
+};
+constexpr ui::ControlLayout kSameNameTwice[] = {
+    {"a", nullptr, -1, {0, 0, 10, 10}, ui::ButtonSettings{}},
+    {"a", nullptr, -1, {0, 10, 10, 10}, ui::LabelSettings{}},
+};
+constexpr ui::Binding kFitting[] = {{nullptr, Event::Created, "known"},
+                                    {"b", Event::Clicked, "known"}};
+constexpr ui::Binding kMisspelt[] = {{"a", Event::Clicked, "knwon"}};
+constexpr ui::Binding kTickOfAButton[] = {{"a", Event::Tick, "known"}};
+constexpr ui::Binding kClickOfTheWindow[] = {{nullptr, Event::Clicked, "known"}};
+constexpr ui::Binding kNoSuchControl[] = {{"c", Event::Clicked, "known"}};
+static_assert(ui::faultAmong(kButtons, kFitting, kHandlers) == LayoutFault::None);
+static_assert(ui::faultAmong(kSameNameTwice, {}, kHandlers) == LayoutFault::ControlNameUsedTwice);
+static_assert(ui::faultAmong(kButtons, kMisspelt, kHandlers) == LayoutFault::NoSuchHandler);
+static_assert(ui::faultAmong(kButtons, kTickOfAButton, kHandlers) ==
+              LayoutFault::EventTheControlDoesNotRaise);
+static_assert(ui::faultAmong(kButtons, kClickOfTheWindow, kHandlers) ==
+              LayoutFault::EventTheControlDoesNotRaise);
+static_assert(ui::faultAmong(kButtons, kNoSuchControl, kHandlers) == LayoutFault::NoSuchControl);
+} // namespace compiled
 
 } // namespace
 

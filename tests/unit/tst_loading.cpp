@@ -3,6 +3,7 @@
 
 #include "content/pictures.h"
 #include "launcher/loading.h"
+#include "preview/slideshow.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_frames.h"
 #include "ui/progress_bar.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         int previous = 0;
         for (int tick = 1; tick <= menuTick; ++tick) {
             QVERIFY2(!l.menuShown(), qPrintable(QString("menu before tick %1").arg(tick)));
-            launcher::loadingStep(l.f.program->context());
+            launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
             const int drawn = draws[tick - 1];
             QCOMPARE(l.bar().position(), previous + drawn);
             previous = l.bar().position();
@@ -80,7 +81,7 @@ private Q_SLOTS:
         // A tick after completion adds nothing and changes nothing visible.
         const int finalValue = l.bar().position();
         l.f.platform.draws = {15};
-        launcher::loadingStep(l.f.program->context());
+        launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
         QCOMPARE(l.bar().position(), finalValue);
         QVERIFY(l.menuShown());
     }
@@ -96,9 +97,9 @@ private Q_SLOTS:
             QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
                                     static_cast<qsizetype>(content::SLIDE_4.size()));
         for (int tick = 1; tick < 7; ++tick)
-            launcher::loadingStep(l.f.program->context());
+            launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
         QVERIFY(!l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
-        launcher::loadingStep(l.f.program->context());
+        launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
         QVERIFY(l.menuShown());
         QVERIFY(l.f.program->context().frames().expects(opening, ui::DisplayMode::FitCentre));
     }
@@ -110,8 +111,8 @@ private Q_SLOTS:
         l.f.platform.draws = {7, 9};
         l.f.platform.ticks = 987654;
         l.f.platform.whileBoxShown = [&](const FakePlatform::Box&) {
-            launcher::loadingStep(l.f.program->context());
-            launcher::loadingStep(l.f.program->context());
+            launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
+            launcher::loadingStep(l.f.program->context(), &preview::prepareAhead);
             QCOMPARE(l.bar().position(), 16);
         };
         l.f.program->prepare();

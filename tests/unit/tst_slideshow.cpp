@@ -3,6 +3,7 @@
 
 #include "app/handlers.h"
 #include "content/pictures.h"
+#include "content/slides.h"
 #include "content/texts.h"
 #include "preview/slideshow.h"
 #include "ui/cp936.h"
@@ -24,10 +25,6 @@
 using shell::WindowId;
 
 namespace {
-
-const std::array<const content::Picture*, 7> kSlides{
-    &content::SLIDE_1, &content::SLIDE_2, &content::SLIDE_3, &content::SLIDE_4,
-    &content::SLIDE_5, &content::SLIDE_6, &content::SLIDE_7};
 
 QImage decoded(const content::Picture& picture)
 {
@@ -67,8 +64,8 @@ struct Slideshow
     int shownSlide()
     {
         const QImage shown = box().picture();
-        for (std::size_t i = 0; i < kSlides.size(); ++i) {
-            if (shown == decoded(*kSlides[i]))
+        for (std::size_t i = 0; i < content::kSlides.size(); ++i) {
+            if (shown == decoded(*content::kSlides[i]))
                 return int(i) + 1;
         }
         return 0;
@@ -105,7 +102,7 @@ private Q_SLOTS:
             shell::PictureList& list = s.f.program->context().pictures();
             QCOMPARE(list.count(), 7 * opening);
             for (int n = 1; n <= list.count(); ++n) {
-                const content::Picture& original = *kSlides[(n - 1) % 7];
+                const content::Picture& original = *content::kSlides[(n - 1) % 7];
                 const shell::PictureList::Entry entry = list.entry(n);
                 QCOMPARE(entry.size, original.size());
                 QVERIFY(entry.bytes != original.bytes()); // a copy, not the constant
@@ -146,7 +143,7 @@ private Q_SLOTS:
     void framesAreReadyBeforeThePreviewOpens()
     {
         Slideshow s;
-        s.f.program->context().prepareAhead();
+        preview::prepareAhead(s.f.program->context());
         const QByteArray layoutPicture =
             QByteArray::fromRawData(reinterpret_cast<const char*>(content::SLIDE_4.bytes()),
                                     static_cast<qsizetype>(content::SLIDE_4.size()));

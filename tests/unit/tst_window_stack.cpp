@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -121,6 +122,49 @@ private Q_SLOTS:
         QCOMPARE(&s.stack.window(WindowId::Launcher), first);
         QVERIFY(!first->isMinimized());
         QCOMPARE(made, 1);
+    }
+
+    // A window that closes itself in its created event, before it is shown,
+    // is as one that could not be loaded: the load returns at once, with or
+    // without modality, and leaves the other window as it was.
+    void windowClosedByItsCreatedEvent_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("modal") << true;
+        QTest::newRow("modeless") << false;
+    }
+    void windowClosedByItsCreatedEvent()
+    {
+        QFETCH(bool, modal);
+        static const ui::WindowLayout selfClosing =
+            bareWindow("self-closing", {200, 100}, {{nullptr, ui::Event::Created, "close"}});
+        Stack s(&Stack::kFirst, &selfClosing);
+        s.handlers["close"] = [&] { s.stack.window(WindowId::Preview).close(); };
+        QVERIFY(s.stack.load(WindowId::Launcher, false));
+        // A load that does not return is ended from its own loop, and said so.
+        bool stuck = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [&] {
+            stuck = true;
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(10000);
+        const bool loaded = s.stack.load(WindowId::Preview, modal);
+        QVERIFY2(!stuck, "the load waited for a window that had closed");
+        QVERIFY(!loaded);
+        QVERIFY(!s.stack.isOpen(WindowId::Preview));
+        ui::Window& first = s.stack.window(WindowId::Launcher);
+        QVERIFY(first.isEnabled());
+        QVERIFY(QGuiApplication::modalWindow() == nullptr);
+        const auto shown = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == "self-closing" && widget->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!shown());
     }
 
     // While the modal window's loop runs, the other takes no input that goes
