@@ -51,8 +51,9 @@ set(CPACK_LUMAQI_CMAKE "${CMAKE_COMMAND}")
 # cmake/ReproduciblePackage.cmake): it turns the signing settings into the
 # installer's signing commands.
 set(CPACK_LUMAQI_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
-# The staged lumaqi.exe, already stripped, is signed before it is packed.
-list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
+# The staged lumaqi.exe, already stripped, is signed before it is packed
+# (and before cmake/ReproduciblePackage.cmake sets the staged files' times).
+list(PREPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
 
 list(PREPEND CMAKE_MODULE_PATH "${PROJECT_SOURCE_DIR}/dist/windows")
 set(_lumaqi_ico "${PROJECT_SOURCE_DIR}/src/content/pictures/default_icon.ico")

@@ -13,6 +13,18 @@ if(DEFINED CPACK_TEMPORARY_INSTALL_DIRECTORY AND NOT DEFINED CPACK_PACKAGE_FILES
                 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
         endif()
     endforeach()
+    # makensis keeps each packed file's time (the installer gives it back),
+    # the pictures of the first and last pages included.
+    if(CPACK_GENERATOR STREQUAL "NSIS")
+        file(GLOB_RECURSE _files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+        execute_process(COMMAND "${CPACK_LUMAQI_PYTHON}" -I "${CPACK_LUMAQI_NORMALIZE}" touch
+                "${CPACK_LUMAQI_SOURCE_DATE_EPOCH}" ${_files}
+                ${CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP} ${CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP}
+            RESULT_VARIABLE _failed)
+        if(_failed)
+            message(FATAL_ERROR "setting the times of the installer's files failed")
+        endif()
+    endif()
     return()
 endif()
 if(DEFINED CPACK_PACKAGE_FILES)

@@ -4,12 +4,14 @@ signature removed gives the file back (cmake/ReproduciblePackage.cmake):
 
   reproducible_package.py pe FILE    pad a PE file to 8 bytes and set its checksum
   reproducible_package.py deb FILE   ar member modes of a .deb to 0644
+  reproducible_package.py touch EPOCH FILE...   files' times to EPOCH
 
 osslsigncode pads a file to 8 bytes before it appends the signature, and
 sets the checksum; `osslsigncode remove-signature` keeps the padding and sets
 the checksum again. A file that has both already comes back byte for byte.
 """
 
+import os
 import struct
 import sys
 
@@ -59,6 +61,11 @@ def normalize_deb(path):
 
 
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "touch":
+        epoch = int(sys.argv[2])
+        for path in sys.argv[3:]:
+            os.utime(path, (epoch, epoch), follow_symlinks=False)
+        return
     if len(sys.argv) != 3 or sys.argv[1] not in ("pe", "deb"):
         sys.exit(__doc__)
     (normalize_pe if sys.argv[1] == "pe" else normalize_deb)(sys.argv[2])
