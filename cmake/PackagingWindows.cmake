@@ -47,11 +47,13 @@ set(CPACK_LUMAQI_SIGN_PASSWORD_FILE "${LUMAQI_SIGN_PASSWORD_FILE}")
 set(CPACK_LUMAQI_SIGN_TIMESTAMP_URL "${LUMAQI_SIGN_TIMESTAMP_URL}")
 set(CPACK_LUMAQI_SIGN_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/SignWindows.cmake")
 set(CPACK_LUMAQI_CMAKE "${CMAKE_COMMAND}")
-# Read by cpack for each package, after any -D on its command line: it turns
-# the signing settings into the installer's signing commands.
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
-# The staged lumaqi.exe, already stripped, is signed before it is packed.
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
+# Read by cpack for each package, after any -D on its command line (from
+# cmake/ReproduciblePackage.cmake): it turns the signing settings into the
+# installer's signing commands.
+set(CPACK_LUMAQI_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
+# The staged lumaqi.exe, already stripped, is signed before it is packed
+# (and before cmake/ReproduciblePackage.cmake sets the staged files' times).
+list(PREPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackagingWindowsSign.cmake")
 
 list(PREPEND CMAKE_MODULE_PATH "${PROJECT_SOURCE_DIR}/dist/windows")
 set(_lumaqi_ico "${PROJECT_SOURCE_DIR}/src/content/pictures/default_icon.ico")

@@ -3,7 +3,10 @@
 # the files are staged (then it signs the staged lumaqi.exe). Without a
 # certificate both do nothing.
 if(NOT CPACK_LUMAQI_SIGN_PKCS12)
-    set(CPACK_LUMAQI_NSIS_SIGN "")
+    # As a pre-build script it leaves the installer's commands as they are.
+    if(NOT DEFINED CPACK_TEMPORARY_INSTALL_DIRECTORY)
+        set(CPACK_LUMAQI_NSIS_SIGN "")
+    endif()
     return()
 endif()
 

@@ -9,6 +9,12 @@ against another. The password shows in no output and no packaging file;
 a wrong one makes no package. The packages made without the settings carry
 no signature.
 
+Each signed file with its signature removed (`osslsigncode remove-signature`)
+is byte for byte the file before signing: lumaqi.exe and the uninstaller are
+then the very files of the unsigned build, which anyone can rebuild, and the
+installer is what makensis wrote around them. The uninstaller that the build
+keeps for the rebuild check is the one the installer writes.
+
 The cache settings themselves are checked on a configure of their own: they
 reach the packaging configuration as paths (the password nowhere), and a
 password file that is not there stops the configure.
@@ -101,6 +107,31 @@ class SigningTest:
         other = run(["osslsigncode", "verify", "-CAfile", self.other_ca, "-in", path])
         c.check(other.returncode != 0, f"{what}'s signature does not verify against another CA")
 
+    def without_signature(self, path):
+        """The bytes of path with its signature removed, or None."""
+        out = os.path.join(self.keys, "stripped-" + os.path.basename(path))
+        if os.path.exists(out):
+            os.remove(out)
+        result = run(["osslsigncode", "remove-signature", "-in", path, "-out", out])
+        if result.returncode != 0:
+            print(result.stdout[-600:] + result.stderr[-600:])
+            return None
+        with open(out, "rb") as f:
+            return f.read()
+
+    def same_without_signature(self, signed, unsigned, what):
+        """signed with its signature removed is unsigned, byte for byte."""
+        c = self.c
+        with open(unsigned, "rb") as f:
+            expected = f.read()
+        got = self.without_signature(signed)
+        if got is None:
+            return c.check(False, f"{what}: osslsigncode removes the signature")
+        first = next((i for i, (x, y) in enumerate(zip(got, expected)) if x != y),
+                     min(len(got), len(expected)))
+        return c.check(got == expected, f"{what} without its signature is the unsigned file",
+                       f"{len(got)} / {len(expected)} bytes, first difference at {first:#x}")
+
     def configure(self, folder, password_file):
         return run(["cmake", "-S", self.source, "-B", folder, "-G", "Ninja",
                     "--toolchain", self.toolchain, "-DBUILD_TESTING=OFF",
@@ -172,14 +203,40 @@ class SigningTest:
             archive.extract("lumaqi.exe", unpacked)
         self.verify(os.path.join(unpacked, "lumaqi.exe"), "lumaqi.exe in the zip")
 
+        # What was signed: the unsigned build's lumaqi.exe, and the installer
+        # and uninstaller as makensis wrote them before signing.
+        unsigned_exe = os.path.join(d.folder, "unsigned-zip", "lumaqi.exe")
+        with zipfile.ZipFile(os.path.join(self.unsigned_dir, self.name + ".zip")) as archive:
+            archive.extract("lumaqi.exe", os.path.dirname(unsigned_exe))
+        self.same_without_signature(os.path.join(unpacked, "lumaqi.exe"), unsigned_exe,
+                                    "lumaqi.exe in the signed zip")
+        nsis = os.path.join(signed_dir, "_CPack_Packages", "win64", "NSIS")
+        before = os.path.join(nsis, "unsigned")
+        self.same_without_signature(installer, os.path.join(before, "installer.exe"),
+                                    "the signed installer")
+        unsigned_uninstaller = os.path.join(self.unsigned_dir, "_CPack_Packages", "win64", "NSIS",
+                                            "uninstall.exe")
+        with open(os.path.join(before, "uninstall.exe"), "rb") as a, \
+                open(unsigned_uninstaller, "rb") as b:
+            c.check(a.read() == b.read(),
+                    "the uninstaller before signing is the unsigned build's uninstaller")
+
         program = d.launch(installer, log_name="install.log", args=["/S"])
         c.equal(program.wait_exit(2 * h.EVENTUALLY), 0, "the signed installer installs")
         folder = os.path.join(d.prefix, "drive_c", "Program Files", PRODUCT)
-        for name, what in (("uninstall.exe", "the installed uninstaller"),
-                           ("lumaqi.exe", "the installed lumaqi.exe")):
+        for name, what, unsigned in (
+                ("uninstall.exe", "the installed uninstaller", unsigned_uninstaller),
+                ("lumaqi.exe", "the installed lumaqi.exe", unsigned_exe)):
             path = os.path.join(folder, name)
             if c.check(os.path.isfile(path), f"{what} is there", path):
                 self.verify(path, what)
+                self.same_without_signature(path, unsigned, what)
+        kept = os.path.join(nsis, "uninstall.exe")
+        installed = os.path.join(folder, "uninstall.exe")
+        if os.path.isfile(installed):
+            with open(kept, "rb") as a, open(installed, "rb") as b:
+                c.check(a.read() == b.read(),
+                        "the uninstaller the build keeps is the one the installer writes")
 
 
 def main():
