@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The few calls below the platform seam that each operating system makes its
@@ -13,5 +14,9 @@ std::uint32_t tickCount();
 // Settles how the C heap serves the large, long-lived picture copies, once,
 // before the first of them.
 void tuneHeap();
+
+// The stack a thread started with the default attributes gets, in bytes: what
+// starting one needs above all.
+std::size_t threadStackSize();
 
 } // namespace platform

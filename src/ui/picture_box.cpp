@@ -15,25 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include <pthread.h>
-
 namespace ui {
-
-namespace {
-
-// What starting a thread needs above all: its stack, at the default size.
-std::size_t threadStackSize()
-{
-    std::size_t size = 0;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
-        pthread_attr_destroy(&attributes);
-    }
-    return size;
-}
-
-} // namespace
 
 PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
                        std::function<void(std::size_t)> exhausted, PictureFrames* frames)
@@ -52,11 +34,14 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
             return;
         try {
             m_decoding = std::async(std::launch::async, [shown = &m_shown] { shown->decode(); });
+            return;
         } catch (const std::system_error&) {
-            tellExhausted(threadStackSize(), false);
         } catch (const std::bad_alloc&) {
-            tellExhausted(threadStackSize(), false);
         }
+        // No thread for it (none left, or no memory for its stack): decoded
+        // here, before the box is shown.
+        m_shown.decode();
+        tellRefusal(m_shown, false);
     }
 }
 
@@ -302,8 +287,9 @@ void PictureBox::paintEvent(QPaintEvent*)
     // Straight from the decoded picture: at the device's own resolution, and
     // without an intermediate scaled copy to allocate and convert each time.
     if (target.size() != m_shown.image.size() || devicePixelRatioF() != 1.0)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_shown.image);
+        drawScaled(painter, target, m_shown.image);
+    else
+        painter.drawImage(target, m_shown.image);
 }
 
 void PictureBox::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <malloc.h>
+#include <pthread.h>
 
 namespace platform {
 
@@ -22,6 +23,17 @@ void tuneHeap()
     // decoded images between them. A fixed threshold keeps glibc from
     // raising it after the first large free.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+}
+
+std::size_t threadStackSize()
+{
+    std::size_t size = 0;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
 }
 
 } // namespace platform
