@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace shell {
@@ -74,6 +76,20 @@ void watchThreadStarts(std::size_t stackBytes)
 {
     stack = stackBytes;
     previous = qInstallMessageHandler(&handler);
+    // Qt's own code tells of memory it could not have by std::bad_alloc
+    // (qBadAlloc), which nothing of Qt's catches: the report, not an abort.
+    // The size asked for is not known there.
+    std::set_terminate([] {
+        if (const std::exception_ptr thrown = std::current_exception()) {
+            try {
+                std::rethrow_exception(thrown);
+            } catch (const std::bad_alloc&) {
+                reportExhaustedMemory(0);
+            } catch (...) {
+            }
+        }
+        std::abort();
+    });
 }
 
 void reportThreadRefusalsIn(std::function<void(std::size_t)> showReport)

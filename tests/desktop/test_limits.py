@@ -23,8 +23,8 @@ Screenshots go to ./screenshots/limits under the working directory.
 """
 
 import os
+import random
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,7 +48,8 @@ def free_uid():
                 used.add(os.stat(f"/proc/{entry}").st_uid)
             except OSError:
                 pass
-    for uid in range(47000, 48000):
+    # At random: another run of this test beside this one takes its own.
+    for uid in random.sample(range(47000, 57000), 200):
         if uid not in used:
             return uid
     raise h.HarnessError("no free uid")
@@ -242,9 +243,14 @@ class LimitsTest:
             normal = self.normal_size(binary)
             print(f"     a normal run's address space: {normal} MiB", flush=True)
             rows += [(f"as={m}MiB", f"--as={m * MiB}") for m in range(64, normal + 16, 16)]
+        rows.append((f"nofile={NOFILE}", f"--nofile={NOFILE}"))
         for name, limit in rows:
-            self.row(binary, name, limit)
-        self.row(binary, f"nofile={NOFILE}", f"--nofile={NOFILE}", clicks=True)
+            # A row that stalls is told (with its backtraces) and the next
+            # one still runs.
+            try:
+                self.row(binary, name, limit, clicks=name.startswith("nofile"))
+            except h.HarnessError as error:
+                self.c.fatal(name, error)
 
 
 def main():
