@@ -1,6 +1,7 @@
 #include "shell/thread_watch.h"
 
 #include "content/texts.h"
+#include "platform/fatal_signals.h"
 #include "shell/fatal_error.h"
 #include "ui/cp936.h"
 
@@ -24,15 +25,23 @@ QtMessageHandler previous = nullptr;
 std::size_t stack = 0;
 std::function<void(std::size_t)> inBox;
 std::atomic_flag reporting = ATOMIC_FLAG_INIT;
+// The report's text in the locale's encoding, made while memory was there:
+// what comes before the size and what after it.
+QByteArray before;
+QByteArray after;
 
 bool refusedThread(const QString& message)
 {
-    // Qt's words on Unix and on Windows (qthread_unix.cpp, qthread_win.cpp),
-    // and those of its X11 connection that libxcb closed for want of memory,
-    // which Xlib's handler then ends with exit code 1.
+    // Qt's words on Unix and on Windows (qthread_unix.cpp, qthread_win.cpp).
     return message.startsWith(u"QThread::start: Thread creation error") ||
-           message.startsWith(u"QThread::start: Failed to create thread") ||
-           message.startsWith(u"The X11 connection broke: Out of memory");
+           message.startsWith(u"QThread::start: Failed to create thread");
+}
+
+// Qt's words for its X11 connection that libxcb closed for want of memory;
+// Xlib's handler then ends the process with exit code 1. No box can show.
+bool lostWindowSystem(const QString& message)
+{
+    return message.startsWith(u"The X11 connection broke: Out of memory");
 }
 
 [[noreturn]] void reportOnErrorOutput()
@@ -44,10 +53,12 @@ bool refusedThread(const QString& message)
 
 void reportExhaustedMemory(std::size_t bytes)
 {
-    QByteArray message = content::kErrorAllocation;
-    message.replace("%d", QByteArray::number(static_cast<qulonglong>(bytes)));
-    const QByteArray text = ui::fromCp936(FatalError::report(message, 0)).toLocal8Bit();
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    // Nothing allocated here: there may be nothing left to allocate.
+    char size[24];
+    const int length = std::snprintf(size, sizeof size, "%zu", bytes);
+    std::fwrite(before.constData(), 1, static_cast<std::size_t>(before.size()), stderr);
+    std::fwrite(size, 1, static_cast<std::size_t>(length), stderr);
+    std::fwrite(after.constData(), 1, static_cast<std::size_t>(after.size()), stderr);
     std::fflush(stderr);
     std::_Exit(-1);
 }
@@ -59,7 +70,11 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (previous)
         previous(type, context, message);
     // qErrnoWarning() tells it as a critical message.
-    if ((type != QtWarningMsg && type != QtCriticalMsg) || !refusedThread(message))
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return;
+    if (lostWindowSystem(message))
+        reportOnErrorOutput();
+    if (!refusedThread(message))
         return;
     const auto* application = QCoreApplication::instance();
     const bool onApplicationThread =
@@ -75,6 +90,14 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 void watchThreadStarts(std::size_t stackBytes)
 {
     stack = stackBytes;
+    const QByteArray text =
+        ui::fromCp936(FatalError::report(content::kErrorAllocation, 0)).toLocal8Bit();
+    const qsizetype at = text.indexOf("%d");
+    before = text.left(at);
+    after = text.mid(at + 2);
+    // A fault of Qt's own code (a null picture it writes to) while the
+    // address space is used up: the same report, of a size not known there.
+    platform::reportFaultsWithoutMemory(text.left(at) + '0' + text.mid(at + 2));
     previous = qInstallMessageHandler(&handler);
     // Qt's own code tells of memory it could not have by std::bad_alloc
     // (qBadAlloc), which nothing of Qt's catches: the report, not an abort.
