@@ -79,6 +79,7 @@ void Program::prepare()
     // started here, before the first window, a refusal still goes to the
     // error output; from then on every thread refused is the report's.
     QAccessible::isActive();
+    startPaintThreads();
     reportThreadRefusalsIn([&c](std::size_t stack) { c.memory().exhausted(stack); });
     ui::installAccessibility();
     QApplication::setWindowIcon(programIcon(c.memory()));

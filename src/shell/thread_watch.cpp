@@ -6,8 +6,10 @@
 #include "ui/cp936.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <atomic>
@@ -113,6 +115,27 @@ void watchThreadStarts(std::size_t stackBytes)
         }
         std::abort();
     });
+}
+
+void startPaintThreads()
+{
+    // Two share the work; their stacks need little (Qt's span buffers).
+    constexpr int kThreads = 2;
+    constexpr uint kStack = 512 * 1024;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setStackSize(kStack);
+    pool->setMaxThreadCount(kThreads);
+    QSemaphore started, go;
+    for (int i = 0; i < kThreads; ++i)
+        pool->start([&started, &go] {
+            started.release();
+            go.acquire();
+        });
+    // All of them at once: each task holds its thread until all have one.
+    started.acquire(kThreads);
+    go.release(kThreads);
+    pool->waitForDone(-1);
 }
 
 void reportThreadRefusalsIn(std::function<void(std::size_t)> showReport)

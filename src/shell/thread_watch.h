@@ -17,6 +17,13 @@ void watchThreadStarts(std::size_t stackBytes);
 // The report on the error output, for a request of `bytes`, and exit -1.
 [[noreturn]] void reportExhaustedMemory(std::size_t bytes);
 
+// Qt's raster engine shares large fills and blends out to the global thread
+// pool and waits for them, whoever paints (a button's gradient, a widget
+// rendered into a picture). The pool's threads are started here, once, and
+// kept for the run: no paint later depends on a thread that may not start.
+// A thread refused here is the watch's.
+void startPaintThreads();
+
 // From now on the report goes to its box: `showReport` does not return. It
 // runs only on the thread the application runs on; a refusal elsewhere, or
 // while the box is on its way, still goes to the error output.

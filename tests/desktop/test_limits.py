@@ -169,6 +169,12 @@ class LimitsTest:
                 self.ends_in_report(name, found)
                 return
             launcher = d.find_window(h.LAUNCHER_TITLE, pid=p.pid)
+            # The loading page over: the menu, or the report over it (the
+            # menu's page needs memory of its own).
+            s.wait_menu(d, launcher)
+            if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
+                self.ends_in_report(name, ERROR_TITLE if p.running() else "exit")
+                return
             if clicks:
                 self.press_order(name, launcher)
             d.wait_active(launcher)
@@ -191,7 +197,6 @@ class LimitsTest:
         """A hundred presses of 在线订购 in the preview, each starting a
         browser that stays."""
         d, c, p = self.d, self.c, self.program
-        s.wait_menu(d, launcher)
         d.wait_active(launcher)
         x, y, w, hh = s.MENU_BUTTONS["算得快"]
         d.click(launcher, x + w // 2, y + hh // 2)
