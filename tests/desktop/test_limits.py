@@ -171,7 +171,14 @@ class LimitsTest:
             launcher = d.find_window(h.LAUNCHER_TITLE, pid=p.pid)
             # The loading page over: the menu, or the report over it (the
             # menu's page needs memory of its own).
-            s.wait_menu(d, launcher)
+            try:
+                s.wait_menu(d, launcher)
+            except h.HarnessError:
+                # The launcher gone with the program (the report on the
+                # error output) is an end, not a stall.
+                if p.running():
+                    d.show_stall(p.pid)
+                    raise
             if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
                 self.ends_in_report(name, ERROR_TITLE if p.running() else "exit")
                 return
