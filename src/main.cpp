@@ -1,4 +1,5 @@
 #include "app/handlers.h"
+#include "platform/fonts.h"
 #include "platform/message_buses.h"
 #include "platform/system.h"
 #include "shell/desktop_platform.h"
@@ -17,6 +18,8 @@ int main(int, char** argv)
     // show, a thread refused ends the program on the error output.
     shell::watchThreadStarts(platform::threadStackSize());
     platform::checkMessageBuses();
+    if (!platform::loadFonts())
+        shell::reportExhaustedMemory(0);
     // The program takes no options: Qt is shown only the program's name, so
     // no argument can change what it does.
     int qtArgc = 1;
