@@ -171,14 +171,18 @@ class LimitsTest:
             launcher = d.find_window(h.LAUNCHER_TITLE, pid=p.pid)
             # The loading page over: the menu, or the report over it (the
             # menu's page needs memory of its own).
-            try:
-                s.wait_menu(d, launcher)
-            except h.HarnessError:
-                # The launcher gone with the program (the report on the
-                # error output) is an end, not a stall.
-                if p.running():
-                    d.show_stall(p.pid)
-                    raise
+            def menu_or_end():
+                if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
+                    return True
+                try:
+                    return not s.shows_loading_page(
+                        d.screenshot(box=d.client_geometry(launcher)))
+                except h.HarnessError:
+                    return not p.running()  # the launcher gone with the program
+
+            if not h.poll(menu_or_end, h.EVENTUALLY, interval=0.2):
+                d.show_stall(p.pid)
+                raise h.HarnessError(f"{name}: the menu page did not come")
             if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
                 self.ends_in_report(name, ERROR_TITLE if p.running() else "exit")
                 return
