@@ -55,6 +55,12 @@ Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handle
     : m_context(platform, layouts, handlers, allocator)
 {}
 
+Program::~Program()
+{
+    // The report's box goes with the context it is shown from.
+    reportThreadRefusalsIn({});
+}
+
 int Program::start()
 {
     prepare();
