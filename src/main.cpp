@@ -1,8 +1,11 @@
 #include "app/handlers.h"
+#include "platform/fonts.h"
 #include "platform/message_buses.h"
+#include "platform/system.h"
 #include "shell/desktop_platform.h"
 #include "shell/program.h"
 #include "shell/startup_guard.h"
+#include "shell/thread_watch.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,7 +14,12 @@
 
 int main(int, char** argv)
 {
+    // Before anything starts a thread: until the report has a box that can
+    // show, a thread refused ends the program on the error output.
+    shell::watchThreadStarts(platform::threadStackSize());
     platform::checkMessageBuses();
+    if (!platform::loadFonts())
+        shell::reportExhaustedMemory(0);
     // The program takes no options: Qt is shown only the program's name, so
     // no argument can change what it does.
     int qtArgc = 1;

@@ -2,10 +2,12 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "shell/thread_watch.h"
 #include "ui/accessibility.h"
 #include "ui/cp936.h"
 #include "ui/picture_decoder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -53,6 +55,12 @@ Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handle
     : m_context(platform, layouts, handlers, allocator)
 {}
 
+Program::~Program()
+{
+    // The report's box goes with the context it is shown from.
+    reportThreadRefusalsIn({});
+}
+
 int Program::start()
 {
     prepare();
@@ -72,6 +80,13 @@ void Program::prepare()
     if (!c.windows().readable())
         c.fatalError(content::kErrorLayoutUnreadable);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's accessibility starts the thread of its D-Bus connections with its
+    // first use, and no window, the report's box included, shows without it:
+    // started here, before the first window, a refusal still goes to the
+    // error output; from then on every thread refused is the report's.
+    QAccessible::isActive();
+    startPaintThreads();
+    reportThreadRefusalsIn([&c](std::size_t stack) { c.memory().exhausted(stack); });
     ui::installAccessibility();
     QApplication::setWindowIcon(programIcon(c.memory()));
 

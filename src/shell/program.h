@@ -17,6 +17,7 @@ public:
 
     Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
             Allocator& allocator = Allocator::system());
+    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 

@@ -1,5 +1,7 @@
 #include "shell/startup_guard.h"
 
+#include "shell/thread_watch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -12,6 +14,8 @@ namespace shell {
 namespace {
 
 QtMessageHandler previous = nullptr;
+// About what loading the window system's plugin maps.
+constexpr std::size_t kProbe = 8u * 1024 * 1024;
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -20,6 +24,12 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
             previous(type, context, message);
         return;
     }
+    // Qt's start fails the same way when the memory to load its window
+    // system's plugin was refused: then it is the report's.
+    if (void* probe = std::malloc(kProbe))
+        std::free(probe);
+    else
+        reportExhaustedMemory(kProbe);
     const QByteArray text = message.toLocal8Bit();
     std::fprintf(stderr, "lumaqi: cannot start without a display to show its windows on.\n%s\n",
                  text.constData());

@@ -1,7 +1,6 @@
 #include "ui/picture_box.h"
 
 #include "content/picture.h"
-#include "platform/system.h"
 #include "ui/font.h"
 #include "ui/picture_decoder.h"
 #include "ui/screen_time.h"
@@ -35,11 +34,14 @@ PictureBox::PictureBox(const PictureBoxSettings& settings, QWidget* parent,
             return;
         try {
             m_decoding = std::async(std::launch::async, [shown = &m_shown] { shown->decode(); });
+            return;
         } catch (const std::system_error&) {
-            tellExhausted(platform::threadStackSize(), false);
         } catch (const std::bad_alloc&) {
-            tellExhausted(platform::threadStackSize(), false);
         }
+        // No thread for it (none left, or no memory for its stack): decoded
+        // here, before the box is shown.
+        m_shown.decode();
+        tellRefusal(m_shown, false);
     }
 }
 
@@ -255,8 +257,9 @@ void PictureBox::paintEvent(QPaintEvent*)
     // Straight from the decoded picture: at the device's own resolution, and
     // without an intermediate scaled copy to allocate and convert each time.
     if (target.size() != m_shown.image.size() || devicePixelRatioF() != 1.0)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_shown.image);
+        drawScaled(painter, target, m_shown.image);
+    else
+        painter.drawImage(target, m_shown.image);
 }
 
 void PictureBox::showEvent(QShowEvent* event)

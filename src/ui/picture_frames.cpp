@@ -31,6 +31,10 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
            std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(a.size())) == 0;
 }
 
+// Qt's raster engine blends up to 95 spans on the calling thread and shares
+// more out to its pool (qdrawhelper.cpp, QT_THREAD_PARALLEL_FILLS).
+constexpr int kBandRows = 32;
+
 // The decoded pixels handed over to the frame that shows them as they are.
 QImage adopt(const QImage& decoded, std::vector<unsigned char>& storage)
 {
@@ -71,6 +75,24 @@ QRect placement(DisplayMode mode, QSize box, QSize picture)
         }
     }
     return QRect((bw - w) / 2, (bh - h) / 2, w, h);
+}
+
+void drawScaled(QPainter& painter, const QRect& target, const QImage& picture)
+{
+    // The same drawing each time, clipped to a band of device rows: a pixel
+    // does not depend on the clip. A band stays below the pool's threshold
+    // even where the clip splits each row into two spans.
+    const qreal ratio = std::max<qreal>(painter.device()->devicePixelRatioF(), 1);
+    const int step = std::max(1, static_cast<int>(kBandRows / ratio));
+    for (int y = target.top(); y <= target.bottom(); y += step) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipRect(
+            QRect(target.left(), y, target.width(), std::min(step, target.bottom() + 1 - y)),
+            Qt::IntersectClip);
+        painter.drawImage(target, picture);
+        painter.restore();
+    }
 }
 
 bool Frame::fits(DisplayMode mode, QSize box, qreal ratio) const
@@ -117,8 +139,7 @@ Frame makeFrame(const QByteArray& bytes, DisplayMode mode, QSize box, qreal rati
         // What the box's paint did with the decoded picture, done here once:
         // the same smooth drawing gives the same pixels, wherever it lands.
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), frame.target.size()), decoded);
+        drawScaled(painter, QRect(QPoint(0, 0), frame.target.size()), decoded);
     }
     frame.image = image;
     return frame;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QRect>
 
 #include <condition_variable>
@@ -36,6 +37,13 @@ struct Frame
     bool isNull() const { return image.isNull(); }
     bool fits(DisplayMode mode, QSize box, qreal ratio) const;
 };
+
+// Draws the picture smoothly scaled into `target`, the way QPainter does with
+// SmoothPixmapTransform, pixel for pixel, but never through Qt Gui's thread
+// pool: Qt shares a blend of many scan lines out to pool threads and waits for
+// them, and a pool thread that could not be started (no thread or no memory
+// left for its stack) would keep the caller waiting for ever.
+void drawScaled(QPainter& painter, const QRect& target, const QImage& picture);
 
 // Makes the frame on the spot, decoding into `storage` (kept for the next
 // picture unless the frame takes its pixels over). Bytes that are no picture,

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What the program starts to open the promotion page, with a default browser
 that stays open (xdg-open waits on it, as it does on a real desktop): twenty
-presses of 在线订购 in the preview cost the program no thread each, and each
-program started is reaped once it ends, leaving no zombie.
+presses of 在线订购 in the preview cost the program no thread and no child
+each: what it starts is handed away at once, so no zombie can be left.
 
 usage: test_started_programs.py PROGRAM [SOURCE_DIR] [PROMOTION_ADDRESS]
 Screenshots go to ./screenshots/started-programs under the working directory.
@@ -72,10 +72,9 @@ class StartedProgramsTest:
             d.wait_recorded(2 + n)
         c.equal(d.recorded(), [self.address] * (PRESSES + 1),
                 f"{PRESSES} presses of 在线订购 open the promotion page {PRESSES} times")
-        staying = h.wait_until(lambda: (lambda k: k if len(k) == PRESSES + 1 else None)(
-            children(pid)), h.EVENTUALLY, f"{PRESSES + 1} xdg-open children to be there")
-        c.check(all(state != "Z" for _, state in staying),
-                "xdg-open keeps running while the browser stays", f"{staying}")
+        c.equal(children(pid), [],
+                "xdg-open and the browsers keep running, and none of them is the "
+                "program's child")
         after = threads(pid)
         c.check(after <= before,
                 f"the program has no more threads after {PRESSES} presses than before "

@@ -178,9 +178,9 @@ private Q_SLOTS:
     }
 
     // Browsers that stay open as long as the person uses them (xdg-open
-    // waits for them): starting many costs no thread each, and each one is
-    // reaped when it ends.
-    void programsThatKeepRunningCostNoThreads()
+    // waits for them): starting many costs no thread, no open handle and no
+    // child each; what was started is no child of the program at all.
+    void programsThatKeepRunningCostNothing()
     {
         const QString bin = m_home.filePath("staying-bin");
         QDir().mkpath(bin);
@@ -203,16 +203,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), 1, 60000);
         const int threads = threadCount();
         QVERIFY(threads > 0);
+        const int handles =
+            QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size();
         const int starts = 20;
         for (int i = 0; i < starts; ++i)
             QVERIFY(platform.startBrowser("https://www.example.com/xuexi/?soft"));
         QTRY_COMPARE_WITH_TIMEOUT(numbersIn(pids).size(), starts + 1, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(getpid()).size(), starts + 1, 60000);
+        for (const int pid : numbersIn(pids))
+            QVERIFY2(kill(pid, 0) == 0, "every browser started keeps running");
+        QCOMPARE(childrenOf(getpid()).size(), 0);
         QCOMPARE(threadCount(), threads);
+        QCOMPARE(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size(),
+                 handles);
 
         onFailure.dismiss();
         endThem();
-        QTRY_VERIFY_WITH_TIMEOUT(childrenOf(getpid()).isEmpty(), 60000);
     }
 
 private:

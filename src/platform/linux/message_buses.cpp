@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -298,13 +299,19 @@ void checkMessageBuses()
     // On a thread of its own: opening a connection has no time limit either
     // (a bus started through X11, a connection queue that is full). A thread
     // still stuck there when the time is up is left to it.
-    std::thread([result, sockets, deadline] {
-        result->set_value(busesAnswer(deadline, *sockets));
-    }).detach();
-    const bool finished = answered.wait_until(deadline) == std::future_status::ready;
+    bool started = true;
+    try {
+        std::thread([result, sockets, deadline] {
+            result->set_value(busesAnswer(deadline, *sockets));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the check: the buses go unasked, and unused.
+        started = false;
+    }
+    const bool finished = started && answered.wait_until(deadline) == std::future_status::ready;
     if (finished && answered.get())
         return;
-    if (!finished) {
+    if (started && !finished) {
         // What the thread is still waiting for did not come in time, whatever
         // the shutdown makes of it; the thread then ends.
         sockets->shutDown();
@@ -312,8 +319,10 @@ void checkMessageBuses()
     }
     // Qt then finds no session bus, and with it no accessibility bus; the
     // address is one libdbus refuses at once.
-    std::fputs("lumaqi: a message bus of the desktop did not answer in time; "
-               "this run goes without accessibility.\n",
+    std::fputs(started ? "lumaqi: a message bus of the desktop did not answer in time; "
+                         "this run goes without accessibility.\n"
+                       : "lumaqi: no thread to ask the desktop's message buses; "
+                         "this run goes without accessibility.\n",
                stderr);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     unsetenv("AT_SPI_BUS_ADDRESS");
