@@ -46,7 +46,7 @@ DEPS_SCRIPT = os.path.join(SOURCE, "scripts", "build-windows-deps")
 UNTRIMMED_SCRIPT_COMMIT = "cdfd684"
 STARTS = 11
 COLD_STARTS = 11
-GOALS = {"lumaqi.exe": 10e6, "installer": 5e6, "start": 1.0}
+GOALS = {"lumaqi.exe": 8e6, "installer": 4e6, "start": 1.0}
 MB = 1_000_000
 
 
