@@ -46,7 +46,7 @@ DEPS_SCRIPT = os.path.join(SOURCE, "scripts", "build-windows-deps")
 UNTRIMMED_SCRIPT_COMMIT = "cdfd684"
 STARTS = 11
 COLD_STARTS = 11
-GOALS = {"lumaqi.exe": 10e6, "installer": 5e6, "start": 1.0}
+GOALS = {"lumaqi.exe": 8e6, "installer": 4e6, "start": 1.0}
 MB = 1_000_000
 
 
@@ -100,8 +100,10 @@ def build_all():
         folder = os.path.join(BUILD, name)
         log(f"building {name} in {os.path.relpath(folder, SOURCE)} ...")
         if source == SOURCE:
+            # The map through the Release flags: CMAKE_EXE_LINKER_FLAGS would
+            # replace the toolchain's own (the linker and --gc-sections).
             configure(folder, source, toolchain, "-DBUILD_TESTING=OFF",
-                      f"-DCMAKE_EXE_LINKER_FLAGS=-Wl,-Map={folder}/lumaqi.map")
+                      f"-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-Map={folder}/lumaqi.map")
             run(["cmake", "--build", folder, "--target", "lumaqi"])
             shutil.rmtree(os.path.join(folder, "package"), ignore_errors=True)
             run(["cpack", "--config", os.path.join(folder, "CPackConfig.cmake"),
@@ -147,7 +149,8 @@ def sizes():
                          for line in run([MINGW + "objdump", "-p", exe]).splitlines()
                          if "DLL Name:" in line]
     result["sections"] = sections(exe)
-    result["contributors"] = contributors(os.path.join(BUILD, "program", "lumaqi.map"))
+    result["contributors"] = contributors(os.path.join(BUILD, "program", "lumaqi.map"),
+                                          archive_members(os.path.join(BUILD, "program")))
     return result
 
 
@@ -163,14 +166,47 @@ def sections(exe):
 
 
 _MAP_LINE = re.compile(r"^\s*(\.\S+)?\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
+# lld's: address, size, alignment, then the output section (one space in),
+# an input section (nine) or a symbol (more).
+_LLD_LINE = re.compile(r"^[0-9a-f]+ ([0-9a-f]+) +\d+ ( *)(\S.*)$")
 
 
-def contributors(path):
+def archive_members(build):
+    """{member: library} for the archives lumaqi.exe's link names, and the
+    compiler's own, for lld's map, which names members without their archive."""
+    line = run(["ninja", "-C", build, "-t", "commands", "src/lumaqi.exe"]).splitlines()[-1]
+    archives = [a if os.path.isabs(a) else os.path.join(build, a)
+                for a in line.split() if a.endswith(".a")]
+    archives += [run([MINGW + "g++-posix", f"-print-file-name={name}"]).strip()
+                 for name in ("libstdc++.a", "libmingwex.a", "libgcc.a", "libmingw32.a")]
+    found = {}
+    for archive in archives:
+        if os.path.isfile(archive):
+            for member in run([MINGW + "ar", "t", archive]).split():
+                found.setdefault(member, os.path.basename(archive))
+    return found
+
+
+def contributors(path, members):
     """What the link kept, by library and by object: {library: bytes},
-    {object: bytes} from a GNU ld map, debug sections left out."""
+    {object: bytes} from a GNU ld or an lld map, debug sections left out."""
     libraries, objects = {}, {}
     section = None
     with open(path, errors="replace") as f:
+        if f.readline().startswith("Address"):
+            for line in f:
+                m = _LLD_LINE.match(line)
+                if not m:
+                    continue
+                if len(m.group(2)) == 0:
+                    section = m.group(3)
+                elif len(m.group(2)) == 8 and not section.startswith(".debug"):
+                    where = os.path.basename(m.group(3).rsplit(":(", 1)[0])
+                    size = int(m.group(1), 16)
+                    library = members.get(where, where)
+                    libraries[library] = libraries.get(library, 0) + size
+                    objects[where] = objects.get(where, 0) + size
+            return libraries, objects
         for line in f:
             if line.startswith("Linker script and memory map"):
                 break
@@ -328,8 +364,8 @@ def section(heading, info, size, timing):
         f"`bench/run --windows`, program built from {info['commit']} on {info['cpu']}: "
         "MinGW-w64 g++ " + compiler + " (posix threads), Release, everything static. "
         "*Trimmed* is the Qt of `scripts/build-windows-deps` (features switched off, -Os, "
-        "a section per function and datum) linked with `--gc-sections` as "
-        "`cmake/windows-toolchain.cmake` links; *untrimmed* is the Qt the script built "
+        "a section per function and datum, made COMDAT) linked by lld with `--gc-sections` "
+        "as `cmake/windows-toolchain.cmake` links; *untrimmed* is the Qt the script built "
         f"before (commit {UNTRIMMED_SCRIPT_COMMIT}), linked with `-static` alone. The bare "
         "programs are `bench/bare_window.cpp` (a QApplication and one shown QWidget) and "
         "`bench/bare_notice.cpp` (a QMessageBox with the notice's title and text). "

@@ -9,7 +9,9 @@ elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
 else()
     set(_lumaqi_deps_root "$ENV{HOME}/.cache/lumaqi-windows-deps")
 endif()
-file(SHA256 "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps" _lumaqi_deps_hash)
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps" _lumaqi_deps_script)
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../scripts/coff-comdat.py" _lumaqi_deps_helper)
+string(SHA256 _lumaqi_deps_hash "${_lumaqi_deps_script}${_lumaqi_deps_helper}")
 string(SUBSTRING "${_lumaqi_deps_hash}" 0 16 _lumaqi_deps_key)
 set(LUMAQI_WINDOWS_DEPS_PREFIX "${_lumaqi_deps_root}/${_lumaqi_deps_key}")
 if(NOT EXISTS "${LUMAQI_WINDOWS_DEPS_PREFIX}/complete")
@@ -20,7 +22,12 @@ include("${LUMAQI_WINDOWS_DEPS_PREFIX}/qt/lib/cmake/Qt6/qt.toolchain.cmake")
 
 # Linked as the static Qt is built: every function and datum in a section of
 # its own, and what nothing reaches dropped at the link. Most of Qt's code is
-# never called by a program this small.
+# never called by a program this small. The linker is LLVM's (lld.specs: the
+# driver's -fuse-ld=lld looks for a target-named ld.lld that Debian does not
+# ship), which drops an unreached COMDAT function together with its unwind
+# data (GNU ld keeps every .pdata and .xdata, and so every function);
+# -Brepro: no time stamp and no random build id in the file.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-specs=${CMAKE_CURRENT_LIST_DIR}/lld.specs -Wl,--gc-sections -Wl,--Xlink=-Brepro")

@@ -4,7 +4,8 @@ packaged (stripped) one: every import a DLL of the system, the load
 configuration holding the imports' search to System32, the run-time search
 restricted too, the manifest (asInvoker, Windows 10/11, per-monitor DPI
 awareness v2) and the version resource naming the product in Chinese; the
-installer's own version resource. Then the step that points the load
+installer's own version resource, and the execution level that the
+installer's and the uninstaller's manifests ask for (asInvoker). Then the step that points the load
 configuration directory at its structure, on files it has to mend.
 
 usage: test_pe.py LUMAQI_EXE PACKAGE_DIR PACKAGE_NAME PE_LOAD_CONFIG_PY VERSION
@@ -88,8 +89,25 @@ def check_program(c, label, image, version):
         c.equal(strings.get("FileVersion"), version, f"{label}: the version is {version}")
 
 
-def check_installer(c, path, version):
+def execution_level(image):
+    """The requestedExecutionLevel of the process's own manifest, or None."""
+    manifests = [data for (kind, name, _), data in image.resources().items()
+                 if kind == pe.RT_MANIFEST and name == 1]
+    if len(manifests) != 1:
+        return None
+    level = ElementTree.fromstring(manifests[0]).find(
+        f"{ASM3}trustInfo/{ASM3}security/{ASM3}requestedPrivileges/"
+        f"{ASM3}requestedExecutionLevel")
+    return level.get("level") if level is not None else None
+
+
+def check_installer(c, path, uninstaller, version):
     image = pe.read(path)
+    # No administrator prompt before the first page, nor on removing a copy
+    # installed for oneself.
+    c.equal(execution_level(image), "asInvoker", "the installer runs as the user who starts it")
+    c.equal(execution_level(pe.read(uninstaller)), "asInvoker",
+            "the uninstaller runs as the user who starts it")
     c.equal(image.machine, 0x8664, "the installer is a 64-bit program")
     versions = image.resource(pe.RT_VERSION)
     strings = pe.version_strings(versions[0]) if versions else {}
@@ -156,7 +174,9 @@ def main():
         with zipfile.ZipFile(os.path.join(package_dir, package + ".zip")) as archive:
             packaged = archive.read("lumaqi.exe")
         check_program(c, "the packaged lumaqi.exe", pe.PE(packaged), version)
-        check_installer(c, os.path.join(package_dir, package + ".exe"), version)
+        check_installer(c, os.path.join(package_dir, package + ".exe"),
+                        os.path.join(package_dir, "_CPack_Packages", "win64", "NSIS",
+                                     "uninstall.exe"), version)
         check_mending(c, program, script, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

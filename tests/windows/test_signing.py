@@ -22,6 +22,7 @@ password file that is not there stops the configure.
 usage: test_signing.py CPACK_CONFIG UNSIGNED_PACKAGE_DIR PACKAGE_NAME SOURCE_DIR TOOLCHAIN
 """
 
+import glob
 import os
 import subprocess
 import sys
@@ -223,7 +224,10 @@ class SigningTest:
 
         program = d.launch(installer, log_name="install.log", args=["/S"])
         c.equal(program.wait_exit(2 * h.EVENTUALLY), 0, "the signed installer installs")
-        folder = os.path.join(d.prefix, "drive_c", "Program Files", PRODUCT)
+        # Per user, the default: the person's own program folder.
+        folders = glob.glob(os.path.join(d.prefix, "drive_c", "users", "*", "AppData", "Local",
+                                          "Programs", PRODUCT))
+        folder = folders[0] if folders else os.path.join(d.prefix, "drive_c", "users", "?")
         for name, what, unsigned in (
                 ("uninstall.exe", "the installed uninstaller", unsigned_uninstaller),
                 ("lumaqi.exe", "the installed lumaqi.exe", unsigned_exe)):
