@@ -22,7 +22,7 @@ include("${LUMAQI_WINDOWS_DEPS_PREFIX}/qt/lib/cmake/Qt6/qt.toolchain.cmake")
 
 # Linked as the static Qt is built: every function and datum in a section of
 # its own, and what nothing reaches dropped at the link. Most of Qt's code is
-# never called by a program this small. The linker is LLVM's (lld.specs: the
+# never called by a program this small. The linker is LLVM's (lld-driver.gcc: the
 # driver's -fuse-ld=lld looks for a target-named ld.lld that Debian does not
 # ship), which drops an unreached COMDAT function together with its unwind
 # data (GNU ld keeps every .pdata and .xdata, and so every function);
@@ -30,4 +30,4 @@ include("${LUMAQI_WINDOWS_DEPS_PREFIX}/qt/lib/cmake/Qt6/qt.toolchain.cmake")
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-specs=${CMAKE_CURRENT_LIST_DIR}/lld.specs -Wl,--gc-sections -Wl,--Xlink=-Brepro")
+    "-specs=${CMAKE_CURRENT_LIST_DIR}/lld-driver.gcc -Wl,--gc-sections -Wl,--Xlink=-Brepro")

@@ -807,20 +807,27 @@ def backtraces(pid):
     return "\n".join(lines) or result.stderr.strip()
 
 
-def _live_children(pid):
-    """Processes whose parent is pid and that are not zombies."""
+def children(pid):
+    """(pid, state letter) of every process, zombies included, whose parent is pid."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                state, parent = f.read().rsplit(")", 1)[1].split()[:2]
-        except (OSError, ValueError):
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
             continue
-        if int(parent) == pid and state != "Z":
-            found.append(int(entry))
+        # pid (name) state ppid ...: the name may hold spaces and brackets.
+        rest = stat[stat.rindex(b")") + 2:].split()
+        if len(rest) > 1 and int(rest[1]) == pid:
+            found.append((int(entry), rest[0].decode()))
     return found
+
+
+def _live_children(pid):
+    """Processes whose parent is pid and that are not zombies."""
+    return [child for child, state in children(pid) if state != "Z"]
 
 
 def _signal(pid, signum, group=False):

@@ -59,22 +59,6 @@ def open_handles(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        rest = stat[stat.rindex(b")") + 2:].split()
-        if int(rest[1]) == pid:
-            found.append((int(entry), rest[0].decode()))
-    return found
-
-
 class LimitsTest:
     def __init__(self, desktop, checks, shots, sanitized):
         self.d = desktop
@@ -213,7 +197,7 @@ class LimitsTest:
         d.click(launcher, x + w // 2, y + hh // 2)
         preview = d.wait_window(h.PREVIEW_TITLE, pid=p.pid)
         d.wait_active(preview)
-        handles, kids = open_handles(p.pid), children(p.pid)
+        handles, kids = open_handles(p.pid), h.children(p.pid)
         recorded = len(d.recorded())
         x, y, w, hh = s.ORDER_BUTTON
         for n in range(CLICKS):
@@ -221,7 +205,7 @@ class LimitsTest:
             d.wait_recorded(recorded + n + 1)
         after_handles = h.poll(lambda: (lambda k: k if k <= handles else None)(
             open_handles(p.pid)), 5) or open_handles(p.pid)
-        after_kids = children(p.pid)
+        after_kids = h.children(p.pid)
         print(f"     {name}: before the presses {handles} handles, {len(kids)} children; "
               f"after {CLICKS}: {after_handles} handles, {len(after_kids)} children "
               f"{after_kids[:5]}", flush=True)

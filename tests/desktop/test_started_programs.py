@@ -27,24 +27,6 @@ def threads(pid):
     raise h.HarnessError(f"no thread count for {pid}")
 
 
-def children(pid):
-    """(pid, state letter) of every process, zombies included, whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # pid (name) state ppid ...: the name may hold spaces and brackets.
-        rest = stat[stat.rindex(b")") + 2:].split()
-        if int(rest[1]) == pid:
-            found.append((int(entry), rest[0].decode()))
-    return found
-
-
 class StartedProgramsTest:
     def __init__(self, desktop, checks, address, shots):
         self.d = desktop
@@ -72,7 +54,7 @@ class StartedProgramsTest:
             d.wait_recorded(2 + n)
         c.equal(d.recorded(), [self.address] * (PRESSES + 1),
                 f"{PRESSES} presses of 在线订购 open the promotion page {PRESSES} times")
-        c.equal(children(pid), [],
+        c.equal(h.children(pid), [],
                 "xdg-open and the browsers keep running, and none of them is the "
                 "program's child")
         after = threads(pid)
@@ -82,9 +64,9 @@ class StartedProgramsTest:
         h.save_screenshot(self.shots, "after-presses.png", d.screenshot())
 
         d.end_browsers()
-        left = h.poll(lambda: not children(pid), h.EVENTUALLY)
+        left = h.poll(lambda: not h.children(pid), h.EVENTUALLY)
         c.check(left, "once the browsers end, every program started is reaped (no zombie)",
-                f"children left: {children(pid)}")
+                f"children left: {h.children(pid)}")
         c.check(self.program.running(), "the program keeps running")
         d.key("Escape")
         c.check(h.poll(lambda: not d.is_viewable(preview), h.EVENTUALLY), "Esc closes the preview")
