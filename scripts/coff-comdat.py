@@ -2,7 +2,10 @@
 """Turns the sections GCC gives each function and datum of the Windows
 objects in static libraries (-ffunction-sections -fdata-sections: .text$name,
 .rdata$name, .data$name, .bss$name) into COMDAT sections, with each
-function's .pdata$name and .xdata$name associated to its code.
+function's .pdata$name and .xdata$name associated to its code. The plain
+.text, .rdata, .data and .bss of an object (string literals, assembler
+code) become COMDAT too, with its plain .pdata and .xdata associated to
+its .text.
 
 GCC does not mark those sections COMDAT, and a COFF linker drops only COMDAT
 sections that nothing reaches, so without this --gc-sections keeps every
@@ -26,7 +29,9 @@ SELECT_NODUPLICATES = 1
 SELECT_ASSOCIATIVE = 5
 STATIC = 3
 PREFIXES = (b".text$", b".rdata$", b".data$", b".bss$")
+PLAIN = (b".text", b".rdata", b".data", b".bss")
 UNWIND = (b".pdata$", b".xdata$")
+PLAIN_UNWIND = (b".pdata", b".xdata")
 BASE64 = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
 BIGOBJ_CLASS = bytes.fromhex("c7a1bad1eebaa94baf20faf66aa4dcb8")
 
@@ -99,13 +104,13 @@ def convert(data):
         if flags[i] & COMDAT or number not in aux_of:
             continue
         aux = aux_of[number]
-        if name.startswith(PREFIXES) and not name.endswith(b"$"):
+        if name in PLAIN or name.startswith(PREFIXES) and not name.endswith(b"$"):
             struct.pack_into("<I", out, sec_table + 40 * i + 36, flags[i] | COMDAT)
             out[aux + 14] = SELECT_NODUPLICATES
             out[first_aux[number] + 14] = SELECT_NODUPLICATES
             leaders.append(number)
-        elif name.startswith(UNWIND):
-            parent = by_name.get(b".text$" + name[7:])
+        elif name.startswith(UNWIND) or name in PLAIN_UNWIND:
+            parent = by_name.get(b".text" + name[6:])
             if parent is None or flags[parent - 1] & COMDAT or parent not in aux_of \
                     or first_aux[number] != aux:
                 continue
