@@ -363,7 +363,7 @@ def section(heading, info, size, timing):
         "",
         f"`bench/run --windows`, program built from {info['commit']} on {info['cpu']}: "
         "MinGW-w64 g++ " + compiler + " (posix threads), Release, everything static. "
-        "*Trimmed* is the Qt of `scripts/build-windows-deps` (features switched off, -Os, "
+        "*Trimmed* is the Qt of `scripts/build-windows-deps` (features switched off, some sources edited, -Oz, "
         "a section per function and datum, made COMDAT) linked by lld with `--gc-sections` "
         "as `cmake/windows-toolchain.cmake` links; *untrimmed* is the Qt the script built "
         f"before (commit {UNTRIMMED_SCRIPT_COMMIT}), linked with `-static` alone. The bare "
