@@ -55,6 +55,8 @@ bool lostWindowSystem(const QString& message)
 
 void reportExhaustedMemory(std::size_t bytes)
 {
+    // One report, whichever threads ran out at once.
+    platform::claimTheEnd();
     // Nothing allocated here: there may be nothing left to allocate.
     char size[24];
     const int length = std::snprintf(size, sizeof size, "%zu", bytes);

@@ -1,6 +1,8 @@
 #include "platform/fatal_signals.h"
 
+#include <atomic>
 #include <csignal>
+#include <iterator>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,9 +14,18 @@ namespace {
 // About what the program's next steps map: a decoded picture, a window's
 // backing store.
 constexpr std::size_t kProbe = 8u * 1024 * 1024;
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
 
 QByteArray* text = nullptr;
-struct sigaction previousSegv, previousBus;
+struct sigaction previous[std::size(kSignals)];
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        pause();
+}
 
 bool addressSpaceUsedUp()
 {
@@ -26,16 +37,31 @@ bool addressSpaceUsedUp()
     return false;
 }
 
-// Only system calls: the signal may have come from inside the allocator.
-void onFault(int signal)
+struct sigaction* previousFor(int signal)
 {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] == signal)
+            return &previous[i];
+    }
+    return nullptr;
+}
+
+// Only system calls: the signal may have come from inside the allocator.
+void onFatal(int signal)
+{
+    // Another thread is writing its report, and may have given back the
+    // memory it held in reserve, so the probe would no longer tell.
+    if (ending.load())
+        waitForTheEnd();
     if (text && addressSpaceUsedUp()) {
+        claimTheEnd();
         (void)!write(STDERR_FILENO, text->constData(), static_cast<std::size_t>(text->size()));
         _exit(-1 & 0xff);
     }
-    // Back to what handled it before (the default, or a sanitizer's): the
-    // access is made again on return and faults there.
-    sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);
+    // Back to what handled it before (the default, or a sanitizer's): a
+    // faulting access is made again on return and faults there; abort()
+    // raises the signal again once a handler has returned.
+    sigaction(signal, previousFor(signal), nullptr);
 }
 
 } // namespace
@@ -44,14 +70,20 @@ void reportFaultsWithoutMemory(const QByteArray& report)
 {
     delete text;
     text = new QByteArray(report);
-    for (const int signal : {SIGSEGV, SIGBUS}) {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction action
         {
         };
-        action.sa_handler = &onFault;
+        action.sa_handler = &onFatal;
         sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, signal == SIGSEGV ? &previousSegv : &previousBus);
+        sigaction(kSignals[i], &action, &previous[i]);
     }
+}
+
+void claimTheEnd()
+{
+    if (ending.exchange(true))
+        waitForTheEnd();
 }
 
 } // namespace platform
