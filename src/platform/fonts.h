@@ -8,4 +8,9 @@ namespace platform {
 // later call, for ever, and no window would ever come.
 bool loadFonts();
 
+// Whether a font of the system's has the character, so that a text drawn
+// without a glyph for it lacked its face, not the system. True as well when
+// the question cannot be answered for want of memory.
+bool someFontCovers(char32_t character);
+
 } // namespace platform

@@ -52,7 +52,7 @@ QIcon programIcon(Memory& memory)
 
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
                  Allocator& allocator)
-    : m_context(platform, layouts, handlers, allocator)
+    : m_layouts(layouts), m_context(platform, layouts, handlers, allocator)
 {}
 
 Program::~Program()
@@ -89,6 +89,7 @@ void Program::prepare()
     reportThreadRefusalsIn([&c](std::size_t stack) { c.memory().exhausted(stack); });
     ui::installAccessibility();
     QApplication::setWindowIcon(programIcon(c.memory()));
+    holdFaces();
 
     // Floating point: round to nearest, every exception masked.
     std::fesetenv(FE_DFL_ENV);
@@ -100,6 +101,25 @@ void Program::prepare()
     // The first window.
     if (!c.loadWindow(WindowId::Launcher, false))
         c.fatalError(content::kErrorLauncherNotCreated);
+}
+
+void Program::holdFaces()
+{
+    QString every;
+    for (const char* text : content::kEveryText)
+        every += ui::fromCp936(text) + u' ';
+    // The boxes' face first: without it not even the report could be read in
+    // its box.
+    if (!m_faces.hold(QApplication::font(), every).isEmpty())
+        reportExhaustedMemory(0);
+    for (const ui::WindowLayout* layout : {m_layouts.launcher, m_layouts.preview}) {
+        if (!layout)
+            continue;
+        for (const QFont& font : ui::fontsOf(*layout)) {
+            if (!m_faces.hold(font, every).isEmpty())
+                m_context.memory().exhausted(0);
+        }
+    }
 }
 
 void Program::runEventLoop()

@@ -4,6 +4,7 @@
 #include "shell/memory.h"
 #include "shell/platform.h"
 #include "shell/window_stack.h"
+#include "ui/held_faces.h"
 
 namespace shell {
 
@@ -39,7 +40,12 @@ public:
     void releaseSharedState();
 
 private:
+    // Loads and holds every face the windows and boxes draw their texts with.
+    void holdFaces();
+
+    Layouts m_layouts;
     Context m_context;
+    ui::HeldFaces m_faces;
     int m_exitCode = 0;
 };
 

@@ -4,8 +4,10 @@ on a process: few threads, little address space, few file handles.
 
 usage: test_limits.py PROGRAM [SANITIZED]
 Each row starts the program under one limit and drives it as a person would.
-What counts is one of two ends: its windows show within the usual deadline and
-answer (Return on the notice, Esc on the launcher ends it with 0), or the
+What counts is one of two ends: its windows show within the usual deadline,
+the menu page drawn as in a normal run (a face that could not be loaded would
+draw its characters as empty boxes), and answer (Return on the notice, Esc on
+the launcher ends it with 0), or the
 report of exhausted memory, in its box 错误 (Return ends it with -1), or on the
 error output with -1 where no window can show at all (no thread left for Qt's
 reader of X11 events or for its D-Bus connections). A window that stays black
@@ -67,6 +69,7 @@ class LimitsTest:
         self.sanitized = sanitized
         self.program = None
         self.uid = None
+        self.menu_reference = None  # the launcher's client area, menu page up
 
     def hand_over(self):
         """Runs the program as a user of its own, with its folders and the
@@ -170,6 +173,16 @@ class LimitsTest:
             if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
                 self.ends_in_report(name, ERROR_TITLE if p.running() else "exit")
                 return
+            menu = self.settled_menu(launcher)
+            if menu is None:
+                self.ends_in_report(name, ERROR_TITLE if p.running() else "exit")
+                return
+            error, x, y = s.worst_tile(menu, self.menu_reference)
+            if error > s.UNSCALED_TILE_TOLERANCE:
+                h.save_screenshot(self.shots, f"{name}-menu.png", menu)
+            c.check(error <= s.UNSCALED_TILE_TOLERANCE,
+                    f"{name}: the menu page drawn as in a normal run, every text in its face",
+                    f"the 16-pixel tile at ({x}, {y}) is off by {error:.1f}")
             if clicks:
                 self.press_order(name, launcher)
             d.wait_active(launcher)
@@ -187,6 +200,30 @@ class LimitsTest:
         finally:
             d.end_program(p)
             d.end_browsers()
+
+    def settled_menu(self, launcher):
+        """The launcher's client area once two screenshots in a row agree (the
+        menu page painted); None when the report came or the program ended
+        first."""
+        d, p = self.d, self.program
+        previous = [None]
+
+        def settled():
+            if d.find_window(ERROR_TITLE, pid=p.pid) or not p.running():
+                return "ended"
+            try:
+                shot = d.screenshot(box=d.client_geometry(launcher))
+            except h.HarnessError:
+                return "ended" if not p.running() else None
+            same = previous[0] is not None and s.worst_tile(shot, previous[0])[0] == 0
+            previous[0] = shot
+            return shot if same else None
+
+        found = h.poll(settled, h.EVENTUALLY, interval=0.2)
+        if found is None:
+            d.show_stall(p.pid)
+            raise h.HarnessError("the menu page never settled")
+        return None if isinstance(found, str) else found
 
     def press_order(self, name, launcher):
         """A hundred presses of 在线订购 in the preview, each starting a
@@ -218,14 +255,19 @@ class LimitsTest:
         h.wait_until(lambda: not d.is_viewable(preview), h.EVENTUALLY, "Esc to close the preview")
 
     def normal_size(self, binary):
-        """The address space of a normal run with its menu up, in MiB."""
+        """The address space of a normal run with its menu up, in MiB; its menu
+        page is kept as the reference."""
         d = self.d
         self.program = p = self.launch(binary, "--as=unlimited", "normal")
         try:
             notice = d.wait_window(h.NOTICE_TITLE, pid=p.pid)
             d.wait_active(notice)
             d.key("Return")
-            s.wait_menu(d, d.wait_window(h.LAUNCHER_TITLE, pid=p.pid))
+            launcher = d.wait_window(h.LAUNCHER_TITLE, pid=p.pid)
+            s.wait_menu(d, launcher)
+            self.menu_reference = self.settled_menu(launcher)
+            if self.menu_reference is None:
+                raise h.HarnessError("the normal run ended before its menu page settled")
             return p.vm_size() // MiB
         finally:
             d.end_program(p)
@@ -239,8 +281,9 @@ class LimitsTest:
             rows += [(f"nproc={n}", f"--nproc={n}") for n in (2, 3, 4, 5, 6, 8)]
         else:
             print("SKIP the thread rows: they need a user of their own (run as root)", flush=True)
+        # Also the menu page the other rows' must look like.
+        normal = self.normal_size(binary)
         if not self.sanitized:
-            normal = self.normal_size(binary)
             print(f"     a normal run's address space: {normal} MiB", flush=True)
             rows += [(f"as={m}MiB", f"--as={m * MiB}") for m in range(64, normal + 16, 16)]
         rows.append((f"nofile={NOFILE}", f"--nofile={NOFILE}"))

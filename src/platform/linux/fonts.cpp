@@ -10,4 +10,27 @@ bool loadFonts()
     return FcInit() == FcTrue;
 }
 
+bool someFontCovers(char32_t character)
+{
+    FcCharSet* characters = FcCharSetCreate();
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    bool covers = true;
+    if (characters && pattern && family && FcCharSetAddChar(characters, character) &&
+        FcPatternAddCharSet(pattern, FC_CHARSET, characters)) {
+        // Listing matches the fonts whose characters include the pattern's.
+        if (FcFontSet* fonts = FcFontList(nullptr, pattern, family)) {
+            covers = fonts->nfont > 0;
+            FcFontSetDestroy(fonts);
+        }
+    }
+    if (family)
+        FcObjectSetDestroy(family);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    if (characters)
+        FcCharSetDestroy(characters);
+    return covers;
+}
+
 } // namespace platform

@@ -8,4 +8,11 @@ bool loadFonts()
     return true;
 }
 
+// The system's font engine draws from the faces it holds itself, outside the
+// program's memory: a glyph missing there is missing from every font.
+bool someFontCovers(char32_t)
+{
+    return false;
+}
+
 } // namespace platform
