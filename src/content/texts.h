@@ -101,43 +101,4 @@ inline constexpr char kErrorNoTextConverter[] =
     "\xCE\xC4\xD7\xD6\xD7\xAA\xBB\xBB\xC6\xF7\xA3\xAC\xB3\xCC\xD0\xF2\xB2\xBB\xC4\xDC\xCF\xD4\xCA"
     "\xBE\xCE\xC4\xD7\xD6";
 
-// All of them, for what needs every text at once (the faces they are drawn with).
-inline constexpr const char* kEveryText[] = {
-    kLauncherTitle,
-    kLoadingCaption,
-    kMenuHeading,
-    kReadFast,
-    kCalculateFast,
-    kWriteFast,
-    kRememberFast,
-    kOrderLinkCaption,
-    kOrderButtonCaption,
-    kPauseCaption,
-    kContinueCaption,
-    kPageLoading,
-    kPageMenu,
-    kNoticeThreshold,
-    kNoticeQuestion,
-    kNoticeInformation,
-    kMessageBoxDefaultTitle,
-    kButtonOk,
-    kButtonYes,
-    kButtonNo,
-    kPreviewTitleSuffix,
-    kPictureOpensPromotion,
-    kErrorTitle,
-    kReportHead,
-    kReportCode,
-    kReportMessage,
-    kErrorLayoutUnreadable,
-    kErrorLauncherNotCreated,
-    kErrorAllocation,
-    kErrorUnknownWindow,
-    kErrorWindowNotOpen,
-    kErrorRemainderByZero,
-    kErrorIndexBelowOne,
-    kErrorIndexAboveCount,
-    kErrorNoTextConverter,
-};
-
 } // namespace content

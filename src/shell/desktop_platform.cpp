@@ -64,6 +64,11 @@ box::Answer DesktopPlatform::messageBox(const QByteArray& text, int style, const
 {
     if (!QGuiApplication::primaryScreen())
         return box::Answer::OkOrNone;
+    if (m_waiting) {
+        while (m_waiting && m_waiting->isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return box::Answer::OkOrNone;
+    }
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (style & box::kIconMask) {
@@ -106,7 +111,9 @@ box::Answer DesktopPlatform::messageBox(const QByteArray& text, int style, const
             loop.quit();
         });
         message.show();
+        m_waiting = &message;
         loop.exec();
+        m_waiting = nullptr;
     }
     if (answer == QMessageBox::Yes)
         return box::Answer::Yes;

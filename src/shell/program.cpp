@@ -105,18 +105,20 @@ void Program::prepare()
 
 void Program::holdFaces()
 {
-    QString every;
-    for (const char* text : content::kEveryText)
-        every += ui::fromCp936(text) + u' ';
-    // The boxes' face first: without it not even the report could be read in
-    // its box.
-    if (!m_faces.hold(QApplication::font(), every).isEmpty())
+    // The boxes first, with the notice's texts and the buttons' captions. The
+    // faces of those are the report's as well; without them not even the
+    // report could be read in its box.
+    QByteArray boxes;
+    for (const char* text : {content::kNoticeQuestion, content::kNoticeInformation,
+                             content::kButtonOk, content::kButtonYes, content::kButtonNo})
+        boxes += QByteArray(text) + ' ';
+    if (!m_faces.hold(QApplication::font(), ui::fromCp936(boxes)).isEmpty())
         reportExhaustedMemory(0);
     for (const ui::WindowLayout* layout : {m_layouts.launcher, m_layouts.preview}) {
         if (!layout)
             continue;
-        for (const QFont& font : ui::fontsOf(*layout)) {
-            if (!m_faces.hold(font, every).isEmpty())
+        for (const auto& [font, captions] : ui::captionsByFont(*layout)) {
+            if (!m_faces.hold(font, captions).isEmpty())
                 m_context.memory().exhausted(0);
         }
     }

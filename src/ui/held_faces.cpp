@@ -1,6 +1,7 @@
 #include "ui/held_faces.h"
 
 #include "platform/fonts.h"
+#include "ui/cp936.h"
 #include "ui/font.h"
 
 #include <QGlyphRun>
@@ -58,23 +59,26 @@ QString HeldFaces::hold(const QFont& font, const QString& text)
     return unloaded;
 }
 
-QList<QFont> fontsOf(const WindowLayout& layout)
+QList<CaptionsInFont> captionsByFont(const WindowLayout& layout)
 {
-    QList<QFont> fonts;
-    const auto add = [&fonts](const Font& font) {
+    QList<CaptionsInFont> found;
+    const auto add = [&found](const Font& font, const char* caption) {
         const QFont made = fontFor(font);
-        if (!fonts.contains(made))
-            fonts.append(made);
+        auto it = std::find_if(found.begin(), found.end(),
+                               [&made](const CaptionsInFont& entry) { return entry.font == made; });
+        if (it == found.end())
+            it = found.insert(found.end(), {made, {}});
+        it->captions += fromCp936(caption) + u' ';
     };
     for (const ControlLayout& control : layout.controls) {
         if (const auto* label = std::get_if<LabelSettings>(&control.settings))
-            add(label->font);
+            add(label->font, label->caption);
         else if (const auto* button = std::get_if<ButtonSettings>(&control.settings))
-            add(button->font);
+            add(button->font, button->caption);
         else if (const auto* link = std::get_if<HyperlinkLabelSettings>(&control.settings))
-            add(link->font);
+            add(link->font, link->caption);
     }
-    return fonts;
+    return found;
 }
 
 } // namespace ui

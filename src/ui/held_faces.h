@@ -14,7 +14,8 @@ namespace ui {
 // with the address space used up) draws every character of it as an empty
 // box, and nothing tells of it. Held from the start, every face the texts need
 // is loaded once, while memory is there, and one that cannot be is known
-// before any window shows.
+// before any window shows. What is held is faces, not glyphs: the glyphs of a
+// text laid out later come from a held face (a file already mapped).
 class HeldFaces
 {
 public:
@@ -28,7 +29,13 @@ private:
     QList<QRawFont> m_faces;
 };
 
-// The fonts a layout's controls draw their texts with, each once.
-QList<QFont> fontsOf(const WindowLayout& layout);
+// The fonts a layout's controls draw their captions with, each once, with
+// the captions drawn in it.
+struct CaptionsInFont
+{
+    QFont font;
+    QString captions;
+};
+QList<CaptionsInFont> captionsByFont(const WindowLayout& layout);
 
 } // namespace ui

@@ -102,6 +102,43 @@ private Q_SLOTS:
         QCOMPARE(shown, buttons);
         QCOMPARE(got, answer);
     }
+
+    // A second report asked for while the first one's box waits (as a failure
+    // queued from a worker thread is delivered to that box's loop): one box,
+    // and both calls end with its answer.
+    void oneReportBoxAtATime()
+    {
+        DesktopPlatform platform;
+        const int error = box::kOk | box::kIconError;
+        const QByteArray title = ui::toCp936(QStringLiteral("错误"));
+        int shownDuringSecond = -1;
+        bool secondReturned = false;
+        whenBoxShows([&](QMessageBox& first) {
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(300, [&] {
+                    shownDuringSecond = 0;
+                    for (QWidget* widget : QApplication::topLevelWidgets()) {
+                        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                            ++shownDuringSecond;
+                    }
+                    QTest::keyClick(&first, Qt::Key_Return);
+                });
+                // Should a second box have shown, it is closed for the test to go on.
+                QTimer::singleShot(5000, [] {
+                    if (QMessageBox* left = shownBox())
+                        left->done(-1);
+                });
+                platform.messageBox(ui::toCp936(QStringLiteral("第二")), error, title, false);
+                secondReturned = true;
+            });
+        });
+        const box::Answer got =
+            platform.messageBox(ui::toCp936(QStringLiteral("第一")), error, title, false);
+        QVERIFY(secondReturned);
+        QCOMPARE(shownDuringSecond, 1);
+        QCOMPARE(got, box::Answer::OkOrNone);
+        QCOMPARE(shownBox(), nullptr);
+    }
 };
 
 QTEST_MAIN(MessageBoxTest)

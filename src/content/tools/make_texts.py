@@ -75,13 +75,6 @@ def main() -> None:
         shown = text.replace("\r\n", "\\r\\n")
         lines.append(f"// {shown}")
         lines.append(f'inline constexpr char {name}[] = "{escape(text.encode("cp936"))}";')
-    lines += [
-        "",
-        "// All of them, for what needs every text at once (the faces they are drawn with).",
-        "inline constexpr const char* kEveryText[] = {",
-        *[f"    {name}," for name, _ in TEXTS],
-        "};",
-    ]
     lines += ["", "} // namespace content", ""]
     target = pathlib.Path(__file__).resolve().parent.parent / "texts.h"
     target.write_text("\n".join(lines), encoding="utf-8")
