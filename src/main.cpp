@@ -14,18 +14,13 @@
 
 int main(int, char** argv)
 {
+    platform::tuneHeap();
     // Before anything starts a thread: until the report has a box that can
     // show, a thread refused ends the program on the error output.
     shell::watchThreadStarts(platform::threadStackSize());
     platform::checkMessageBuses();
     if (!platform::loadFonts())
         shell::reportExhaustedMemory(0);
-    // Qt's own event loop on every thread, not GLib's, read as each thread
-    // starts: GLib ends the process when an allocation fails, and the
-    // message it means to write of it needs memory too, so that it recurses
-    // until the thread's stack runs out; Qt's tells of the memory it could
-    // not have, and the report follows.
-    qputenv("QT_NO_GLIB", "1");
     // The program takes no options: Qt is shown only the program's name, so
     // no argument can change what it does.
     int qtArgc = 1;

@@ -11,8 +11,9 @@ namespace platform {
 // the program's timing rules are written for.
 std::uint32_t tickCount();
 
-// Settles how the C heap serves the large, long-lived picture copies, once,
-// before the first of them.
+// Settles how the C heap serves the threads and the large, long-lived picture
+// copies: before the first thread starts, and again (it does nothing more)
+// before the first picture copy.
 void tuneHeap();
 
 // The stack a thread started with the default attributes gets, in bytes: what

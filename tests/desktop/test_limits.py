@@ -285,7 +285,7 @@ class LimitsTest:
         normal = self.normal_size(binary)
         if not self.sanitized:
             print(f"     a normal run's address space: {normal} MiB", flush=True)
-            rows += [(f"as={m}MiB", f"--as={m * MiB}") for m in range(64, normal + 16, 16)]
+            rows += [(f"as={m}MiB", f"--as={m * MiB}") for m in range(64, normal + 16, 8)]
         rows.append((f"nofile={NOFILE}", f"--nofile={NOFILE}"))
         for name, limit in rows:
             # A row that stalls is told (with its backtraces) and the next
