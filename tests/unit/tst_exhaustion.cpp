@@ -1,11 +1,9 @@
 #include "content/picture.h"
 #include "content/pictures.h"
+#include "support/address_space.h"
 #include "ui/picture_box.h"
 
-#include <QFile>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <cstring>
 #include <vector>
@@ -36,35 +34,6 @@ QByteArray damagedJpeg()
     bytes[3] = '\x01'; // no marker where one must be
     return bytes;
 }
-
-// Keeps the address space within reach of what is in use while it lives.
-class SmallAddressSpace
-{
-public:
-    SmallAddressSpace()
-    {
-        getrlimit(RLIMIT_AS, &m_saved);
-        rlimit small = m_saved;
-        small.rlim_cur = inUse() + 256u * 1024 * 1024;
-        setrlimit(RLIMIT_AS, &small);
-    }
-    ~SmallAddressSpace() { setrlimit(RLIMIT_AS, &m_saved); }
-
-private:
-    static rlim_t inUse()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("VmSize:"))
-                    return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
-            }
-        }
-        return 0;
-    }
-
-    rlimit m_saved{};
-};
 
 } // namespace
 
@@ -104,7 +73,7 @@ private Q_SLOTS:
         const content::Picture picture(data, data + bytes.size());
         std::vector<std::size_t> refused;
 
-        SmallAddressSpace limit;
+        address_space::Limit limit(256u * 1024 * 1024);
         ui::PictureBox box({.picture = how == u"created" ? &picture : nullptr}, nullptr,
                            [&](std::size_t size) { refused.push_back(size); });
         box.resize(200, 100);

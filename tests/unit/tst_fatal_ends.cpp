@@ -4,6 +4,7 @@
 // report and the report's exit code. Each case runs in a child process, this
 // program started again with the case's name.
 #include "shell/thread_watch.h"
+#include "support/processes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,16 +72,6 @@ void fillErrorOutput()
     fcntl(STDERR_FILENO, F_SETFL, flags);
 }
 
-char stateOf(pid_t thread)
-{
-    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype at = line.lastIndexOf(')') + 2;
-    return at < line.size() ? line.at(at) : 0;
-}
-
 [[noreturn]] void runCase(const QByteArray& name)
 {
     shell::watchThreadStarts(8u * 1024 * 1024);
@@ -102,7 +93,7 @@ char stateOf(pid_t thread)
             shell::reportExhaustedMemory(1234);
         }).detach();
         // Once it sleeps, it has claimed the end and waits in its write.
-        while (reporter == 0 || stateOf(reporter) != 'S')
+        while (reporter == 0 || processes::stateOf(reporter) != 'S')
             std::this_thread::sleep_for(1ms);
         std::abort(); // with memory to spare: on its own, a plain abort
     }
@@ -132,15 +123,11 @@ bool inAbortHandler(pid_t child)
     return false;
 }
 
-// A zombie: it has ended, and waits to be reaped.
+// Gone, or a zombie: it has ended, and waits to be reaped.
 bool hasEnded(pid_t child)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype at = line.lastIndexOf(')') + 2;
-    return at >= line.size() || line.at(at) == 'Z';
+    const char state = processes::stateOf(child);
+    return state == 0 || state == 'Z';
 }
 
 Ended runChild(const QByteArray& name, bool readOnceInHandler)

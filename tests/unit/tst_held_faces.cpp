@@ -1,13 +1,11 @@
 // The faces the texts are drawn with, held from the start: a face that cannot
 // be loaded draws boxes and says nothing, and holding it tells the characters
 // it lacked, only those a font of the system's has.
+#include "support/address_space.h"
 #include "ui/held_faces.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QTest>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -16,35 +14,6 @@ constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-// Keeps the address space within `headroom` of what is in use while it lives.
-class SmallAddressSpace
-{
-public:
-    explicit SmallAddressSpace(rlim_t headroom)
-    {
-        getrlimit(RLIMIT_AS, &m_saved);
-        rlimit small = m_saved;
-        small.rlim_cur = inUse() + headroom;
-        setrlimit(RLIMIT_AS, &small);
-    }
-    ~SmallAddressSpace() { setrlimit(RLIMIT_AS, &m_saved); }
-
-private:
-    static rlim_t inUse()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("VmSize:"))
-                    return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
-            }
-        }
-        return 0;
-    }
-
-    rlimit m_saved{};
-};
 
 } // namespace
 
@@ -92,7 +61,7 @@ private Q_SLOTS:
         }
         // Each Chinese face's file is larger than what is left to map; the
         // font library's own lists still fit.
-        SmallAddressSpace limit(12u * 1024 * 1024);
+        address_space::Limit limit(12u * 1024 * 1024);
         QCOMPARE(faces.hold(font, text), unloaded);
     }
 };
