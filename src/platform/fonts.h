@@ -8,6 +8,10 @@ namespace platform {
 // later call, for ever, and no window would ever come.
 bool loadFonts();
 
+// Whether the faces the texts are drawn with are loaded into the program's
+// own memory, where loading one can fail for want of it.
+bool facesLoadIntoProgram();
+
 // Whether a font of the system's has the character, so that a text drawn
 // without a glyph for it lacked its face, not the system. True as well when
 // the question cannot be answered for want of memory.

@@ -2,6 +2,7 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "platform/fonts.h"
 #include "shell/thread_watch.h"
 #include "ui/accessibility.h"
 #include "ui/cp936.h"
@@ -105,6 +106,9 @@ void Program::prepare()
 
 void Program::holdFaces()
 {
+    // Where the system holds the faces, none can fail to load here.
+    if (!platform::facesLoadIntoProgram())
+        return;
     // The boxes first, with the notice's texts and the buttons' captions. The
     // faces of those are the report's as well; without them not even the
     // report could be read in its box.

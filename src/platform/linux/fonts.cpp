@@ -10,6 +10,12 @@ bool loadFonts()
     return FcInit() == FcTrue;
 }
 
+// Qt's FreeType engine maps each face's file.
+bool facesLoadIntoProgram()
+{
+    return true;
+}
+
 bool someFontCovers(char32_t character)
 {
     FcCharSet* characters = FcCharSetCreate();

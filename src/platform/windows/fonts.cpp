@@ -10,6 +10,11 @@ bool loadFonts()
 
 // The system's font engine draws from the faces it holds itself, outside the
 // program's memory: a glyph missing there is missing from every font.
+bool facesLoadIntoProgram()
+{
+    return false;
+}
+
 bool someFontCovers(char32_t)
 {
     return false;
