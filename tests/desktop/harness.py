@@ -38,6 +38,13 @@ SCREEN_SIZE = (1280, 1024)
 SLOWDOWN = max(1.0, float(os.environ.get("LUMAQI_DESKTOP_SLOWDOWN") or 1))
 EVENTUALLY = 60.0 * SLOWDOWN
 MARKER_VARIABLE = "LUMAQI_DESKTOP_RUN"
+# Qt's double-click interval on X11 when no desktop settings say otherwise
+# (the program picks a left press up only once it has passed since its window
+# came on screen, taking an earlier one for a double-click's second press).
+DOUBLE_CLICK_INTERVAL = 0.4
+# What a program may still do between answering a ping and handling the
+# window's coming on screen (its expose is queued before the ping's answer).
+AFTER_PONG = 0.2 * SLOWDOWN
 RECORDER_DESKTOP_FILE = "lumaqi-recorder.desktop"
 
 # Variables that would steer xdg-open away from its generic path, or let the
@@ -50,7 +57,26 @@ _FOREIGN_VARIABLES = (
     "BROWSER", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI",
     "SESSION_MANAGER", "XAUTHORITY", "DISPLAY", "AT_SPI_BUS_ADDRESS",
+    "KDE_SESSION_VERSION", "KDE_SESSION_UID", "GDMSESSION", "XDG_MENU_PREFIX",
+    "XDG_SESSION_PATH", "XDG_SEAT_PATH", "XDG_SESSION_ID", "XDG_SEAT", "XDG_VTNR",
+    # Input methods: without them Qt takes its own compose input.
+    "XMODIFIERS", "GTK_IM_MODULE", "CLUTTER_IM_MODULE", "SDL_IM_MODULE", "GLFW_IM_MODULE",
+    "XCOMPOSEFILE", "XCOMPOSECACHE",
+    # Accessibility switched on for every program, cursor themes.
+    "NO_AT_BRIDGE", "ACCESSIBILITY_ENABLED", "GTK_MODULES", "GTK3_MODULES",
+    "XCURSOR_THEME", "XCURSOR_SIZE", "XCURSOR_PATH",
 )
+# Every QT_ variable of the caller's session goes as well (input method,
+# platform theme and style, plugin paths, scaling, accessibility always on):
+# the ones a run needs are set again below.
+_FOREIGN_PREFIXES = ("QT_", "QML_", "GTK_", "GDK_")
+
+
+def caller_environment():
+    """The test runner's environment without what belongs to its own desktop
+    session: the base every program of a test starts from."""
+    return {k: v for k, v in os.environ.items()
+            if k not in _FOREIGN_VARIABLES and not k.startswith(_FOREIGN_PREFIXES)}
 
 
 class HarnessError(AssertionError):
@@ -196,6 +222,10 @@ class Desktop(Service):
         self._wm = None
         self._programs = []
         self._watchers = []
+        self._presses = None
+        # What the program goes by: Qt's default; a settings manager on the
+        # display would change it (see desktop_settings).
+        self.double_click_interval = DOUBLE_CLICK_INTERVAL
 
     # --- lifetime ---------------------------------------------------------
 
@@ -219,6 +249,9 @@ class Desktop(Service):
         for watcher in self._watchers:
             watcher.stop()
         self._watchers.clear()
+        if self._presses is not None:
+            self._presses.close()
+            self._presses = None
         for program in self._programs:
             _end_group(program.process)
         self._programs.clear()
@@ -294,7 +327,7 @@ class Desktop(Service):
               cookie])
 
     def _make_environment(self):
-        env = {k: v for k, v in os.environ.items() if k not in _FOREIGN_VARIABLES}
+        env = caller_environment()
         env.update({
             "DISPLAY": self.display,
             "XAUTHORITY": self.auth_file,
@@ -581,10 +614,79 @@ class Desktop(Service):
         wait_until(lambda: self.pointer() == (x, y), EVENTUALLY, f"the pointer to reach ({x}, {y})")
 
     def click(self, window, x, y, button=1):
-        """Clicks at a point given relative to the window's client area."""
+        """Clicks at a point given relative to the window's client area, as a
+        person does: not before the window has been on screen for a
+        double-click interval (press_now for a test of that guard)."""
         ox, oy, _, _ = self.client_geometry(window)
         self.move_pointer(ox + x, oy + y)
-        self.tool(["xdotool", "click", str(button)])
+        self.click_here(window, button)
+
+    def click_here(self, window, button=1, repeat=1, delay_ms=None):
+        """Clicks where the pointer is, over window, once the window has been
+        on screen for a double-click interval; repeat clicks in a row, delay_ms
+        apart, make a burst or a double-click."""
+        self.wait_pressable(window)
+        self.press_now(button, repeat, delay_ms)
+
+    def press_now(self, button=1, repeat=1, delay_ms=None):
+        """Clicks where the pointer is at once, whatever is under it."""
+        argv = ["xdotool", "click"]
+        if repeat > 1:
+            argv += ["--repeat", str(repeat), "--delay", str(delay_ms or 0)]
+        self.tool(argv + [str(button)])
+
+    def _guard(self):
+        if self._presses is None:
+            self._presses = _PressGuard(self.display, self.auth_file)
+        return self._presses
+
+    def desktop_settings(self):
+        """What of a desktop's own settings reaches programs on this display,
+        {what: value}: an XSETTINGS manager's settings, X resources, an
+        accessibility bus named on the root window. A Desktop starts none of
+        them; a window manager or compositor may."""
+        found = {}
+        owner = self._guard().owner("_XSETTINGS_S0")
+        if owner:
+            out = self.tool(["xprop", "-id", str(owner), "-notype", "-f", "_XSETTINGS_SETTINGS",
+                             "8x", " = $0+", "_XSETTINGS_SETTINGS"], check=False)
+            data = bytes(int(b, 16) for b in re.findall(r"0x[0-9a-fA-F]+", out.partition("=")[2]))
+            found.update({f"XSETTINGS {k}": v for k, v in _xsettings(data).items()})
+            found.setdefault("XSETTINGS manager", f"0x{owner:x}")
+        for name in ("RESOURCE_MANAGER", "AT_SPI_BUS"):
+            value = self._window_property(None, name)
+            if value:
+                found[name] = value
+        return found
+
+    def _settle_settings(self):
+        """Says what of a desktop's settings the program will meet, once per
+        desktop, and takes the double-click interval from them."""
+        if getattr(self, "_settings_told", False):
+            return
+        self._settings_told = True
+        found = self.desktop_settings()
+        for what, value in found.items():
+            print(f"NOTE the display carries {what}: {value}", flush=True)
+        interval = found.get("XSETTINGS Net/DoubleClickTime")
+        if isinstance(interval, int) and interval > 0:
+            self.double_click_interval = interval / 1000.0
+
+    def wait_pressable(self, window):
+        """Returns once a press on window can no longer be taken for the
+        second press of a double-click that opened it: a double-click
+        interval after the program had taken the window's coming on screen,
+        which its answer to a ping bounds. A window that left the screen in
+        between is asked again."""
+        by = self._guard().on_screen_by(window, EVENTUALLY)
+        if by is None:
+            print(f"NOTE window 0x{window:x} does not answer pings; pressing a double-click "
+                  "interval from now", flush=True)
+            by = time.monotonic()
+            self._presses.assume(window, by)
+        left = by + self.double_click_interval + AFTER_PONG - time.monotonic()
+        if left > 0:
+            time.sleep(left)
 
     def drag(self, start, end, steps=10):
         """Presses the left button at start, moves in steps to end, releases."""
@@ -633,6 +735,7 @@ class Desktop(Service):
 
     def launch(self, binary, log_name="program.log", extra_env=None):
         """Starts the program; extra_env adds variables for this start only."""
+        self._settle_settings()
         log_path = os.path.join(self.folder, log_name)
         env = dict(self.env, **(extra_env or {}))
         log = open(log_path, "w")
@@ -777,6 +880,150 @@ class StartupMessages:
             self._running = False
             self._thread.join(5)
             self._x.XCloseDisplay(self._display)
+
+
+class _XWindowEvent(ctypes.Structure):
+    # The head that MapNotify and UnmapNotify share: the event's window, then
+    # the window that was mapped or unmapped.
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong),
+                ("window", ctypes.c_ulong)]
+
+
+class _XAnyEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", _XClientMessage),
+                ("map", _XWindowEvent), ("pad", ctypes.c_long * 24)]
+
+
+class _PressGuard:
+    """When the program had taken each window's coming on screen, as far as
+    the harness can know it: the window manager maps the window, which queues
+    its expose for the program, and only then the harness sends the window a
+    _NET_WM_PING (Qt and Wine both answer it from the thread that owns the
+    window); the answer comes once the program has read the events queued
+    before it. The window's unmaps are watched, so that a window that left
+    the screen is asked again when it is back."""
+
+    _UNMAP_NOTIFY = 18
+    _CLIENT_MESSAGE = 33
+    _STRUCTURE_NOTIFY_MASK = 1 << 17
+    _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self, display, auth_file):
+        x = self._x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_XAnyEvent)]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XAnyEvent)]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        # A window that went away between two calls is no error of the test.
+        self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda _display, _error: 0)
+        x.XSetErrorHandler(self._on_error)
+        os.environ["XAUTHORITY"] = auth_file
+        self._display = x.XOpenDisplay(display.encode())
+        if not self._display:
+            raise HarnessError(f"cannot open display {display} to ping windows")
+        self._root = x.XDefaultRootWindow(self._display)
+        self._protocols = x.XInternAtom(self._display, b"WM_PROTOCOLS", 0)
+        self._ping = x.XInternAtom(self._display, b"_NET_WM_PING", 0)
+        # Qt answers to the root with StructureNotify, Wine with SubstructureNotify.
+        x.XSelectInput(self._display, self._root,
+                       self._STRUCTURE_NOTIFY_MASK | self._SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self._display, 0)
+        self._serial = 0
+        self._answers = {}
+        self._known = {}
+
+    def _read(self):
+        event = _XAnyEvent()
+        while self._x.XPending(self._display):
+            self._x.XNextEvent(self._display, ctypes.byref(event))
+            if event.type == self._UNMAP_NOTIFY:
+                self._known.pop(event.map.window, None)
+            elif event.type == self._CLIENT_MESSAGE and \
+                    event.client.window == self._root and event.client.data[0] == self._ping:
+                self._answers[event.client.data[1]] = time.monotonic()
+
+    def on_screen_by(self, window, timeout):
+        """The monotonic time by which the program had taken window's coming
+        on screen; None when it does not answer within timeout."""
+        self._read()
+        if window in self._known:
+            return self._known[window]
+        # Unmaps from here on make the answer stale.
+        self._x.XSelectInput(self._display, window, self._STRUCTURE_NOTIFY_MASK)
+        self._serial += 1
+        token = self._serial
+        event = _XAnyEvent()
+        event.client.type = self._CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = self._protocols
+        event.client.format = 32
+        event.client.data[0] = self._ping
+        event.client.data[1] = token
+        event.client.data[2] = window
+        self._x.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
+        self._x.XSync(self._display, 0)
+
+        def answered():
+            self._read()
+            return self._answers.pop(token, None)
+
+        by = poll(answered, timeout, interval=0.01)
+        if by is not None:
+            self._known[window] = by
+        return by
+
+    def assume(self, window, by):
+        self._known[window] = by
+
+    def owner(self, selection):
+        """The window that owns a selection (a settings manager's), or 0."""
+        self._x.XGetSelectionOwner.restype = ctypes.c_ulong
+        self._x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        return self._x.XGetSelectionOwner(
+            self._display, self._x.XInternAtom(self._display, selection.encode(), 0))
+
+    def close(self):
+        self._x.XCloseDisplay(self._display)
+
+
+def _xsettings(data):
+    """{name: value} of an _XSETTINGS_SETTINGS property's bytes: integers,
+    strings and colours (as a tuple)."""
+    if len(data) < 12:
+        return {}
+    order = "big" if data[0] else "little"
+
+    def number(at, size):
+        return int.from_bytes(data[at:at + size], order, signed=size == 4)
+
+    settings, at = {}, 12
+    for _ in range(number(8, 4)):
+        if at + 4 > len(data):
+            break
+        kind, length = data[at], number(at + 2, 2)
+        name = data[at + 4:at + 4 + length].decode(errors="replace")
+        at += 4 + (length + 3) // 4 * 4 + 4
+        if kind == 0:
+            settings[name], at = number(at, 4), at + 4
+        elif kind == 1:
+            size = number(at, 4)
+            settings[name] = data[at + 4:at + 4 + size].decode(errors="replace")
+            at += 4 + (size + 3) // 4 * 4
+        else:
+            settings[name], at = tuple(number(at + 2 * i, 2) for i in range(4)), at + 8
+    return settings
 
 
 def _raise_exit(signum, _frame):

@@ -43,7 +43,9 @@ class DoubleClickTest:
         x, y = s.centre(s.MENU_BUTTONS["读得快"])
         d.move_pointer(ox + x, oy + y)
         before = len(d.recorded())
-        d.tool(["xdotool", "click", "--repeat", "2", "--delay", str(SECOND_PRESS_AFTER_MS), "1"])
+        d.wait_pressable(launcher)
+        # The second press is meant to meet the guard: it goes at once.
+        d.press_now(repeat=2, delay_ms=SECOND_PRESS_AFTER_MS)
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         d.wait_active(preview)
         px, py, pw, ph = d.client_geometry(preview)

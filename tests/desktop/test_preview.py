@@ -95,8 +95,9 @@ class PreviewTest:
         # and the moment the window is seen.
         ox, oy, _, _ = d.client_geometry(self.launcher)
         d.move_pointer(ox + x + w // 2, oy + y + h_ // 2)
+        d.wait_pressable(self.launcher)
         self.clicked = time.monotonic()
-        d.tool(["xdotool", "click", "1"])
+        d.press_now()
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         self.mapped = time.monotonic()
         c.step(f"{caption}: the preview window opens")
@@ -251,7 +252,7 @@ class PreviewTest:
         d.move_pointer(cx + bx + bw // 2, cy + by + bh // 2)
         button_box = (cx + bx, cy + by, bw, bh)
         playing = self.steady(lambda: d.screenshot(box=button_box), "the pause button")
-        d.tool(["xdotool", "click", "1"])
+        d.click_here(preview)
         paused = h.poll(lambda: (lambda b: b if s.differs(b, playing, 2.0) else None)(
             d.screenshot(box=button_box)), h.EVENTUALLY)
         c.check(paused, "clicking 暂停播放 changes the button's caption")
@@ -270,8 +271,9 @@ class PreviewTest:
             time.sleep(0.5)
         c.check(not moved, f"while paused the slide stays for {PAUSED_FOR:.0f} s")
 
+        d.wait_pressable(preview)
         resumed_at = time.monotonic()
-        d.tool(["xdotool", "click", "1"])
+        d.press_now()
         # The caption and the slide, watched together: the handler that puts
         # the caption back shows the next slide too.
         caption_after = resumed_at

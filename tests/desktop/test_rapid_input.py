@@ -24,7 +24,7 @@ def burst(d, window, points, button=1):
     ox, oy, _, _ = d.client_geometry(window)
     for x, y in points:
         d.move_pointer(ox + x, oy + y)
-        d.tool(["xdotool", "click", "--repeat", "3", "--delay", "15", str(button)])
+        d.click_here(window, button, repeat=3, delay_ms=15)
 
 
 def clicks_on_the_notice(d, c, binary):
@@ -74,7 +74,9 @@ def burst_on_a_function_button(d, c, binary):
     x, y = s.centre(s.MENU_BUTTONS["读得快"])
     ox, oy, _, _ = d.client_geometry(launcher)
     d.move_pointer(ox + x, oy + y)
-    d.tool(["xdotool", "click", "--repeat", "10", "--delay", "20", "1"])
+    # The presses after the first meet the preview that the first opens, at
+    # once: that is the case.
+    d.click_here(launcher, repeat=10, delay_ms=20)
     preview = d.wait_window(h.PREVIEW_TITLE)
     d.wait_active(preview)
     time.sleep(0.5)  # let any click that got through show its window

@@ -133,7 +133,7 @@ class SmallScreenTest:
                 f"{self.name}: dragged left, 在线订购 is on screen")
         before = len(d.recorded())
         d.move_pointer(x + w // 2, min(y + hh // 2, self.screen[1] - 4))
-        d.tool(["xdotool", "click", "1"])
+        d.click_here(preview)
         recorded = d.wait_recorded(before + 1)
         c.equal(recorded[before:], [h.DEFAULT_PROMOTION_ADDRESS],
                 f"{self.name}: clicking 在线订购 opens the promotion page")

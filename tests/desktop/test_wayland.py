@@ -79,7 +79,7 @@ class Weston(h.Service):
         os.chmod(self.runtime_dir, 0o700)
         self.home = os.path.join(self.folder, "home")
         os.makedirs(self.home)
-        env = {k: v for k, v in os.environ.items() if k not in h._FOREIGN_VARIABLES}
+        env = h.caller_environment()
         env.update({
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime_dir,

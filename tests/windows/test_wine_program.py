@@ -82,7 +82,7 @@ class WinePreviewTest(test_preview.PreviewTest):
         before = d.frame_geometry(preview)
         x, y, w, _ = before
         d.move_pointer(x + w // 2, y + 10)
-        d.tool(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        d.click_here(preview, repeat=2, delay_ms=80)
         time.sleep(test_preview.QUIET_PERIOD)  # nothing to wait for: the frame must stay
         c.equal(d.frame_geometry(preview), before,
                 f"{caption}: a double click on the title bar leaves the preview as it is")

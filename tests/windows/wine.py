@@ -38,6 +38,9 @@ FRAME_INSETS = (4, 23, 4, 4)
 # No .NET or Gecko download dialogs at prefix creation, no menu entries
 # written for what gets installed.
 DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d"
+# Windows' double-click time unless the user changed it (the prefix's
+# HKCU\Control Panel\Mouse DoubleClickSpeed): Qt on Windows goes by it.
+WINDOWS_DOUBLE_CLICK_INTERVAL = 0.5
 
 
 def reg_string(text):
@@ -59,6 +62,7 @@ class WineDesktop(h.Desktop):
 
     def start(self):
         super().start()
+        self.double_click_interval = WINDOWS_DOUBLE_CLICK_INTERVAL
         self.prefix = os.path.join(self.folder, "wineprefix")
         self.env.update({
             "WINEPREFIX": self.prefix,
@@ -82,6 +86,11 @@ class WineDesktop(h.Desktop):
                 except subprocess.TimeoutExpired:
                     pass
         super().stop()
+
+    def _settle_settings(self):
+        # A Windows program goes by the prefix's settings, never XSETTINGS.
+        super()._settle_settings()
+        self.double_click_interval = WINDOWS_DOUBLE_CLICK_INTERVAL
 
     # The X window of a Windows window is its whole outer rectangle; the
     # client area, where the program draws, lies inside Wine's own frame.
