@@ -5,8 +5,9 @@ A WineDesktop is a harness.Desktop with a Wine prefix of its own in the same
 temporary folder (and the same private home, so Wine's menu and desktop
 integration writes nothing into the real one). Before anything runs, the
 prefix is told to draw Windows frames itself, as Windows does, to link the
-title-bar and dialog fonts to a CJK font, and to hand web addresses to the
-desktop's recording browser. Leaving it ends that prefix's wineserver, and
+title-bar and dialog fonts to a CJK font, to hand web and mail addresses to
+the desktop's recording browser (never to the machine's desktop), and to
+print a crash rather than show Wine's crash dialog. Leaving it ends that prefix's wineserver, and
 only that one, and waits for it before the folder goes.
 """
 
@@ -128,6 +129,12 @@ class WineDesktop(h.Desktop):
             "",
             r"[HKEY_CURRENT_USER\Software\Wine\WineBrowser]",
             f'"Browsers"={reg_string(recorder)}',
+            f'"Mailers"={reg_string(recorder)}',
+            "",
+            # A crash prints its backtrace to the program's output; no crash
+            # dialog waits on the screen for someone to close it.
+            r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]",
+            '"ShowCrashDialog"=dword:00000000',
             "",
             r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]",
         ]
