@@ -101,6 +101,9 @@ class PreviewTest:
         preview = d.wait_window(h.PREVIEW_TITLE, pid=self.program.pid)
         self.mapped = time.monotonic()
         c.step(f"{caption}: the preview window opens")
+        # The first slide, before anything else: the slideshow moves on ten
+        # seconds after the click, however long the checks below take.
+        self.first_seen, shot = self.first_look(preview)
         c.equal(d.frame_geometry(preview), PREVIEW_FRAME,
                 f"{caption}: preview outer frame is 993x630, centred on the screen")
         c.check(h.poll(lambda: d.active_window() == preview, h.EVENTUALLY),
@@ -108,17 +111,33 @@ class PreviewTest:
         c.check(d.is_viewable(self.launcher), f"{caption}: the launcher stays on screen")
         self.frame_hints(caption, preview)
 
-        shot = d.screenshot()
-        origin = d.client_geometry(preview)[:2]
-        self.background = shot.getpixel((origin[0] + PREVIEW_BACKGROUND_SPOT[0],
-                                         origin[1] + PREVIEW_BACKGROUND_SPOT[1]))
-        name, error = self.identify(self.slide_area(preview, shot))
+        self.first_area = self.slide_area(preview, shot)
+        name, error = self.identify(self.first_area)
         c.check(name == FIRST_SLIDE and error < s.UNSCALED_TILE_TOLERANCE,
                 f"{caption}: the first slide is {FIRST_SLIDE} at (8,58) in the picture box",
                 f"closest is {name}, worst tile off by {error:.1f}")
         if caption == "读得快":
             self.save("preview.png", self.framed(preview, shot))
         return preview
+
+    def first_look(self, preview):
+        """(when it began, the screen) for the first screenshot that shows a
+        slide picture drawn in the box; the last one taken if none does."""
+        d = self.d
+        last = None
+
+        def drawn():
+            nonlocal last
+            started = time.monotonic()
+            shot = d.screenshot()
+            origin = d.client_geometry(preview)[:2]
+            self.background = shot.getpixel((origin[0] + PREVIEW_BACKGROUND_SPOT[0],
+                                             origin[1] + PREVIEW_BACKGROUND_SPOT[1]))
+            last = (started, shot)
+            return last if self.good_slide(*self.identify(self.slide_area(preview, shot))) \
+                else None
+
+        return h.poll(drawn, h.EVENTUALLY, interval=0.1) or last
 
     def frame_hints(self, caption, preview):
         """What the window manager is told about the preview's frame."""
@@ -237,8 +256,8 @@ class PreviewTest:
 
     def slideshow(self, preview):
         d, c = self.d, self.c
-        first = self.slide_area(preview)
-        changed = self.wait_slide_change(preview, first, self.mapped)
+        # Judged from the first look: a change since then counts from it.
+        changed = self.wait_slide_change(preview, self.first_area, self.first_seen)
         if not c.check(changed, "the slide changes"):
             return
         self.check_period(changed, self.clicked, self.mapped,
