@@ -223,8 +223,8 @@ class Desktop(Service):
         self._programs = []
         self._watchers = []
         self._presses = None
-        # What the program goes by: Qt's default; a settings manager on the
-        # display would change it (see desktop_settings).
+        # What the program goes by: Qt's default, or longer when a settings
+        # manager on the display says so (see _settle_settings).
         self.double_click_interval = DOUBLE_CLICK_INTERVAL
 
     # --- lifetime ---------------------------------------------------------
@@ -668,9 +668,11 @@ class Desktop(Service):
         found = self.desktop_settings()
         for what, value in found.items():
             print(f"NOTE the display carries {what}: {value}", flush=True)
+        # Qt 6.4 on X11 keeps its own 400 ms; later ones read this setting.
+        # Waiting for the longer of the two is right either way.
         interval = found.get("XSETTINGS Net/DoubleClickTime")
         if isinstance(interval, int) and interval > 0:
-            self.double_click_interval = interval / 1000.0
+            self.double_click_interval = max(self.double_click_interval, interval / 1000.0)
 
     def wait_pressable(self, window):
         """Returns once a press on window can no longer be taken for the
