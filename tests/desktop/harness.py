@@ -223,6 +223,7 @@ class Desktop(Service):
         self._programs = []
         self._watchers = []
         self._presses = None
+        self._settings_told = False
         # What the program goes by: Qt's default, or longer when a settings
         # manager on the display says so (see _settle_settings).
         self.double_click_interval = DOUBLE_CLICK_INTERVAL
@@ -655,14 +656,15 @@ class Desktop(Service):
             found.setdefault("XSETTINGS manager", f"0x{owner:x}")
         for name in ("RESOURCE_MANAGER", "AT_SPI_BUS"):
             value = self._window_property(None, name)
-            if value:
+            # A bus the test started itself lives in this desktop's folder.
+            if value and self.folder not in value:
                 found[name] = value
         return found
 
     def _settle_settings(self):
         """Says what of a desktop's settings the program will meet, once per
         desktop, and takes the double-click interval from them."""
-        if getattr(self, "_settings_told", False):
+        if self._settings_told:
             return
         self._settings_told = True
         found = self.desktop_settings()
