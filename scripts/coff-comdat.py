@@ -43,6 +43,7 @@ PLAIN = (b".text", b".rdata", b".data", b".bss")
 UNWIND = (b".pdata$", b".xdata$")
 PLAIN_UNWIND = (b".pdata", b".xdata")
 BASE64 = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+INTENDED_WARNING = "does not match section name"
 BIGOBJ_CLASS = bytes.fromhex("c7a1bad1eebaa94baf20faf66aa4dcb8")
 
 
@@ -192,8 +193,17 @@ def rewrite(path):
     if made.returncode != 0:
         os.remove(tmp)
         raise Failure(f"{ranlib} failed ({made.returncode}): {made.stdout.strip()}")
-    if made.stdout:
-        sys.stderr.write(made.stdout)
+    # binutils' ranlib warns of every section whose first symbol is a static
+    # function's rather than the section's own name: that is the definition
+    # this rewrite gives such a section (see above). Those are counted;
+    # anything else it says is passed on.
+    intended = [line for line in made.stdout.splitlines() if INTENDED_WARNING in line]
+    other = [line for line in made.stdout.splitlines() if INTENDED_WARNING not in line]
+    if other:
+        sys.stderr.write("\n".join(other) + "\n")
+    if intended:
+        print(f"coff-comdat.py: {path}: {len(intended)} sections named by a static function's "
+              f"symbol (ranlib: '{INTENDED_WARNING}')", file=sys.stderr)
     os.replace(tmp, path)
     return converted
 
