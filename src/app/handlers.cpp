@@ -2,7 +2,7 @@
 
 #include "launcher/launcher_layout.h"
 #include "launcher/loading.h"
-#include "launcher/promotion.h"
+#include "launcher/notice.h"
 #include "preview/preview_layout.h"
 #include "preview/slideshow.h"
 #include "shell/order_link.h"

@@ -1,7 +1,7 @@
 #include "launcher/loading.h"
 
 #include "launcher/launcher_layout.h"
-#include "launcher/promotion.h"
+#include "launcher/notice.h"
 #include "shell/context.h"
 #include "ui/hyperlink_label.h"
 #include "ui/progress_bar.h"
