@@ -30,6 +30,8 @@ PAUSED_FOR = 11.0
 # the slide must have changed by this long after the new caption was seen.
 AT_ONCE = 1.0
 QUIET_PERIOD = 2.0
+# Past Qt's double-click interval (400 ms on X11) after the preview is seen.
+AFTER_THE_OPENING_CLICK = 1.5
 PREVIEW_BACKGROUND_SPOT = (3, 300)
 SLIDES = [f"slide_{n}.jpg" for n in range(1, 8)]
 FIRST_SLIDE = "slide_4.jpg"
@@ -366,6 +368,10 @@ class PreviewTest:
 
     def order_links(self, preview):
         d, c = self.d, self.c
+        # A press within a double-click interval of the window coming on
+        # screen is taken for the second press of the click that opened it
+        # and dropped; these presses come well after.
+        time.sleep(max(0.0, self.mapped + AFTER_THE_OPENING_CLICK - time.monotonic()))
         x, y, w, h_ = s.SLIDE_BOX
         d.click(preview, x + w // 2, y + h_ // 2, button=3)
         d.click(preview, x + w // 2, y + h_ // 2)
