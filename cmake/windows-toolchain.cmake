@@ -1,19 +1,10 @@
 # The Windows build: Debian's MinGW-w64 against the static Qt and TurboJPEG
-# that scripts/build-windows-deps builds. The prefix is found by the same rule
-# as the script's: the cache root, then a folder named after the script's
-# contents, so a changed script never meets an old toolchain.
-if(DEFINED ENV{LUMAQI_WINDOWS_DEPS})
-    set(_lumaqi_deps_root "$ENV{LUMAQI_WINDOWS_DEPS}")
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(_lumaqi_deps_root "$ENV{XDG_CACHE_HOME}/lumaqi-windows-deps")
-else()
-    set(_lumaqi_deps_root "$ENV{HOME}/.cache/lumaqi-windows-deps")
-endif()
-file(READ "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps" _lumaqi_deps_script)
-file(READ "${CMAKE_CURRENT_LIST_DIR}/../scripts/coff-comdat.py" _lumaqi_deps_helper)
-string(SHA256 _lumaqi_deps_hash "${_lumaqi_deps_script}${_lumaqi_deps_helper}")
-string(SUBSTRING "${_lumaqi_deps_hash}" 0 16 _lumaqi_deps_key)
-set(LUMAQI_WINDOWS_DEPS_PREFIX "${_lumaqi_deps_root}/${_lumaqi_deps_key}")
+# that scripts/build-windows-deps builds. The script names the prefix (its
+# cache root, then a folder named after what goes into the toolchain), so a
+# changed recipe never meets an old toolchain.
+execute_process(COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/../scripts/build-windows-deps" --prefix
+    OUTPUT_VARIABLE LUMAQI_WINDOWS_DEPS_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
 if(NOT EXISTS "${LUMAQI_WINDOWS_DEPS_PREFIX}/complete")
     message(FATAL_ERROR "The Windows toolchain is not built yet (looked in "
                         "${LUMAQI_WINDOWS_DEPS_PREFIX}); run scripts/build-windows-deps first.")

@@ -1,8 +1,9 @@
 #include "app/handlers.h"
 
+#include "launcher/launcher.h"
 #include "launcher/launcher_layout.h"
 #include "launcher/loading.h"
-#include "launcher/promotion.h"
+#include "launcher/menu.h"
 #include "preview/preview_layout.h"
 #include "preview/slideshow.h"
 #include "shell/order_link.h"

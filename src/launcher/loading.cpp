@@ -1,9 +1,7 @@
 #include "launcher/loading.h"
 
 #include "launcher/launcher_layout.h"
-#include "launcher/promotion.h"
 #include "shell/context.h"
-#include "ui/hyperlink_label.h"
 #include "ui/progress_bar.h"
 #include "ui/tabbed_container.h"
 #include "ui/timer.h"
@@ -17,14 +15,11 @@ constexpr shell::WindowId kLauncher = shell::WindowId::Launcher;
 
 } // namespace
 
-void prepareLauncher(shell::Context& context)
+void startLoading(shell::Context& context)
 {
-    launchPromotionNotice(context);
     context.control<ui::ProgressBar>(kLauncher, names::kProgressBar).setPosition(0);
     shell::Platform& platform = context.platform();
     platform.seedRandom(platform.tickCount());
-    context.control<ui::HyperlinkLabel>(kLauncher, names::kOrderLink)
-        .setLinkTarget(context.promotionAddress());
 }
 
 void loadingStep(shell::Context& context, PrepareAhead prepareAhead)
@@ -44,11 +39,6 @@ void loadingStep(shell::Context& context, PrepareAhead prepareAhead)
         if (prepareAhead)
             prepareAhead(context);
     }
-}
-
-void openPreview(shell::Context& context)
-{
-    context.loadWindow(shell::WindowId::Preview, true);
 }
 
 } // namespace launcher

@@ -94,6 +94,10 @@ void preparePreview(shell::Context& context)
     const QByteArray launcherTitle = context.window(shell::WindowId::Launcher).title();
     context.window(kPreview).setTitle(launcherTitle + content::kPreviewTitleSuffix);
 
+    // Every opening appends the seven slides again, and nothing removes them
+    // before the program ends: the list growing by seven copies per opening
+    // is the design, not a leak to mend. The slide counter walks the first
+    // seven entries (showNextSlide).
     for (const content::Picture* slide : content::kSlides)
         context.pictures().append(slide->bytes(), slide->size());
     announceNextSlide(context);

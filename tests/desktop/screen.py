@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Where things are drawn in the two windows, and how a screenshot is judged."""
 
+import json
 import os
 
 from PIL import Image
@@ -11,38 +12,79 @@ from harness import (EVENTUALLY, LAUNCHER_TITLE, NOTICE_TITLE, Missed, mean_abs_
 # The source tree, where the pictures the windows show come from.
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-# Rectangles are (x, y, width, height) relative to the window's client area.
+# Rectangles are (x, y, width, height) relative to the window's client area,
+# as the layout tables give them: the build writes them out
+# (tests/support/layout_geometry.cpp) and the tests get the file's name.
+GEOMETRY_FILE = os.environ.get("LUMAQI_LAYOUT_GEOMETRY") or os.path.join(
+    SOURCE, "build", "default", "tests", "layout_geometry.json")
+with open(GEOMETRY_FILE, encoding="utf-8") as _f:
+    LAYOUTS = json.load(_f)
+
+
+def control(window, name):
+    """The layout's entry for a control: rect, kind, page, caption, picture size."""
+    return LAYOUTS[window]["controls"][name]
+
+
+def rect(window, name):
+    return tuple(control(window, name)["rect"])
+
+
+def caption(entry):
+    return bytes.fromhex(entry.get("caption_cp936", "")).decode("cp936")
 
 
 def in_page(x, y, width, height):
-    """A rectangle given relative to the launcher's page container at (8, 8)."""
-    return (8 + x, 8 + y, width, height)
+    """A rectangle given relative to the launcher's page container."""
+    page_x, page_y = rect("launcher", "选择夹1")[:2]
+    return (page_x + x, page_y + y, width, height)
 
+
+def fitted(box, picture_size):
+    """Where a picture box that fits its picture in, centred, draws it."""
+    x, y, w, h = box
+    pw, ph = picture_size
+    if w * ph <= h * pw:  # as wide as the box
+        dw, dh = w, ph * w // pw
+    else:
+        dw, dh = pw * h // ph, h
+    return (x + (w - dw) // 2, y + (h - dh) // 2, dw, dh)
+
+
+def _launcher(kind, page):
+    return {name: c for name, c in LAYOUTS["launcher"]["controls"].items()
+            if c["kind"] == kind and c["page"] == page}
+
+
+_MENU_PAGE = 1
+_PAGES = rect("launcher", "选择夹1")
+_BAR = rect("launcher", "进度条1")
+_HEADING = rect("launcher", "标签2")
 
 BACKGROUND_SPOT = (3, 200)  # between the client edge and the page container
 BACKGROUND_SPOT_2 = (668, 240)
-BANNER_BOX = in_page(8, 0, 632, 424)
-BANNER_DRAWN = in_page(8, 16, 632, 392)
-LOADING_LABEL = in_page(12, 413, 56, 24)
-PROGRESS_BAR = in_page(67, 413, 573, 24)
-BELOW_BAR = in_page(0, 437, 656, 27)
-MENU_HEADING = in_page(32, 56, 224, 40)
-MENU_BUTTONS = {
-    "读得快": in_page(120, 128, 168, 72),
-    "写得快": in_page(350, 128, 168, 72),
-    "算得快": in_page(120, 232, 168, 72),
-    "记得快": in_page(350, 232, 168, 72),
-}
-MENU_LINK = in_page(16, 424, 392, 32)
-MENU_ICON = in_page(504, 328, 128, 128)
-MENU_TOP_STRIP = in_page(0, 0, 656, 56)
+BANNER_BOX = rect("launcher", "图片框1")
+BANNER_DRAWN = fitted(BANNER_BOX, control("launcher", "图片框1")["picture_size"])
+LOADING_LABEL = rect("launcher", "标签1")
+PROGRESS_BAR = _BAR
+# From the bar down to the page container's bottom edge.
+BELOW_BAR = (_PAGES[0], _BAR[1] + _BAR[3], _PAGES[2], _PAGES[1] + _PAGES[3] - _BAR[1] - _BAR[3])
+MENU_HEADING = _HEADING
+# In reading order, as a person meets them.
+MENU_BUTTONS = {caption(c): tuple(c["rect"]) for c in sorted(
+    _launcher("button", _MENU_PAGE).values(), key=lambda c: (c["rect"][1], c["rect"][0]))}
+MENU_LINK = rect("launcher", "超级链接框1")
+# The icon is drawn at its own size from the box's top left corner.
+MENU_ICON = rect("launcher", "图片框2")[:2] + tuple(control("launcher", "图片框2")["picture_size"])
+# From the page container's top edge down to the heading.
+MENU_TOP_STRIP = (_PAGES[0], _PAGES[1], _PAGES[2], _HEADING[1] - _PAGES[1])
 # A point of the banner under which the menu page has nothing.
 BANNER_EMPTY_ON_MENU = in_page(592, 100, 1, 1)[:2]
 
-SLIDE_BOX = (8, 8, 984, 536)
-PAUSE_BUTTON = (696, 558, 128, 32)
-ORDER_BUTTON = (840, 558, 128, 32)
-PREVIEW_LINK = (16, 558, 392, 32)
+SLIDE_BOX = rect("preview", "图片框1")
+PAUSE_BUTTON = rect("preview", "按钮_播放")
+ORDER_BUTTON = rect("preview", "按钮2")
+PREVIEW_LINK = rect("preview", "超级链接框1")
 
 # Worst 16x16 tile allowed between a drawn picture and the same file decoded
 # and scaled here. A scaled picture differs from PIL's filter by up to ~9 on

@@ -131,13 +131,12 @@ class LimitsTest:
             return
         code = p.wait_exit()
         log = p.log()
-        if code == 127 and "error while loading shared libraries" in log:
-            # The system's loader could not map the libraries: no code of the
-            # program (or of Qt) has run.
-            c.check(True, f"{row}: the loader refuses the program before it runs (exit 127)")
-            return
-        c.check(code == 255 and REPORT.search(log) is not None,
-                f"{row}: no window can show; the report on the error output and exit -1",
+        # Or the system's loader could not map the libraries: no code of the
+        # program (or of Qt) has run.
+        refused = code == 127 and "error while loading shared libraries" in log
+        c.check(refused or (code == 255 and REPORT.search(log) is not None),
+                f"{row}: no window can show; the report on the error output and exit -1, "
+                "or the loader refuses the program before it runs (exit 127)",
                 f"exit {code}, output {log[-800:]!r}")
 
     def row(self, binary, name, limit, clicks=False):
@@ -193,10 +192,12 @@ class LimitsTest:
                 h.save_screenshot(self.shots, f"{name}-deaf.png", d.screenshot())
                 d.show_stall(p.pid)
                 raise
-            if code == 255 and REPORT.search(p.log()):
-                c.check(True, f"{name}: the report on the error output and exit -1")
-                return
-            c.equal(code, 0, f"{name}: the windows show and answer; Esc ends the program with 0")
+            log = p.log()
+            reported = code == 255 and REPORT.search(log) is not None
+            c.check(code == 0 or reported,
+                    f"{name}: the windows show and answer and Esc ends the program with 0, or "
+                    "the report on the error output and exit -1",
+                    f"exit {code}, output {log[-800:]!r}")
         finally:
             d.end_program(p)
             d.end_browsers()

@@ -1,6 +1,6 @@
 // Any text read as a date: a whole day inside the limits, and a comparable
 // reading that keeps later days later.
-#include "shell/date_time.h"
+#include "launcher/date_time.h"
 
 #include <QByteArray>
 
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    namespace dt = shell::date_time;
+    namespace dt = launcher::date_time;
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const double value = dt::fromText(text);
     if (!std::isfinite(value) || value < dt::kSmallest || value > dt::kLargest ||

@@ -3,6 +3,7 @@
 
 #include "content/pictures.h"
 #include "launcher/loading.h"
+#include "launcher/menu.h"
 #include "preview/slideshow.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_frames.h"

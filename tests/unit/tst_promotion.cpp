@@ -3,8 +3,8 @@
 #include "support/program_fixture.h"
 
 #include "content/texts.h"
-#include "launcher/promotion.h"
-#include "shell/date_time.h"
+#include "launcher/date_time.h"
+#include "launcher/notice.h"
 #include "ui/picture_box.h"
 #include "ui/push_button.h"
 #include "ui/tabbed_container.h"
@@ -12,7 +12,7 @@
 #include <QTest>
 
 using shell::WindowId;
-namespace dt = shell::date_time;
+namespace dt = launcher::date_time;
 
 Q_DECLARE_METATYPE(launcher::Notice)
 

@@ -26,6 +26,10 @@ using shell::WindowId;
 
 namespace {
 
+// The one place the period is written: a slide every ten seconds. The tests
+// below take the layout's constant.
+static_assert(preview::kSlidePeriod == 10'000);
+
 QImage decoded(const content::Picture& picture)
 {
     return ui::decodePicture(picture.bytes(), picture.size());
@@ -208,7 +212,7 @@ private Q_SLOTS:
             s.click();
             QCOMPARE(s.shownSlide(), 2); // at once
             QCOMPARE(s.play().caption(), QByteArray(content::kPauseCaption));
-            QCOMPARE(s.timer().interval(), 10000);
+            QCOMPARE(s.timer().interval(), preview::kSlidePeriod);
             QVERIFY(s.timer().isRunning());
         });
     }
@@ -223,9 +227,9 @@ private Q_SLOTS:
             QElapsedTimer sinceContinue;
             sinceContinue.start();
             s.click();
-            // A period kept from before would have at most 9.7 s left.
+            // A period kept from before would have at most 0.3 s less left.
             const int remaining = s.timer().remainingTime();
-            QVERIFY2(remaining >= 10000 - sinceContinue.elapsed() - 1,
+            QVERIFY2(remaining >= preview::kSlidePeriod - sinceContinue.elapsed() - 1,
                      qPrintable(QStringLiteral("%1 ms left %2 ms after continuing")
                                     .arg(remaining)
                                     .arg(sinceContinue.elapsed())));
@@ -251,7 +255,7 @@ private Q_SLOTS:
             s.play().setCaption("x");
             s.click();
             QCOMPARE(s.play().caption(), QByteArray("x"));
-            QCOMPARE(s.timer().interval(), 10000);
+            QCOMPARE(s.timer().interval(), preview::kSlidePeriod);
             QCOMPARE(s.shownSlide(), 4);
         });
     }
@@ -289,7 +293,7 @@ private Q_SLOTS:
             running = s.timer().isRunning();
         });
         QCOMPARE(caption, QByteArray(content::kPauseCaption));
-        QCOMPARE(interval, 10000);
+        QCOMPARE(interval, preview::kSlidePeriod);
         QVERIFY(running);
     }
 

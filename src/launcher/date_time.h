@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
-namespace shell::date_time {
+namespace launcher::date_time {
 
 // Date-time values are day numbers counted from 1899-12-30 00:00:00 with the
 // time of day as the fraction. Before that day the whole part counts days
@@ -18,4 +18,4 @@ double fromText(const QByteArray& text);
 // greater also before 1899-12-30.
 double comparable(double value);
 
-} // namespace shell::date_time
+} // namespace launcher::date_time

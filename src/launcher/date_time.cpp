@@ -1,11 +1,11 @@
-#include "shell/date_time.h"
+#include "launcher/date_time.h"
 
 #include <QList>
 
 #include <algorithm>
 #include <cmath>
 
-namespace shell::date_time {
+namespace launcher::date_time {
 
 namespace {
 
@@ -54,4 +54,4 @@ double comparable(double value)
     return 2 * whole - value;
 }
 
-} // namespace shell::date_time
+} // namespace launcher::date_time

@@ -1,21 +1,21 @@
-#include "launcher/promotion.h"
+#include "launcher/notice.h"
 
 #include "content/texts.h"
+#include "launcher/date_time.h"
 #include "shell/context.h"
-#include "shell/date_time.h"
 
 namespace launcher {
 
 Notice noticeFor(double now, const QByteArray& thresholdText)
 {
-    namespace dt = shell::date_time;
+    namespace dt = launcher::date_time;
     const double threshold = dt::comparable(dt::fromText(thresholdText));
     return dt::comparable(now) < threshold ? Notice::Question : Notice::Information;
 }
 
 void launchPromotionNotice(shell::Context& context)
 {
-    const double now = shell::date_time::fromDateTime(context.platform().localNow());
+    const double now = launcher::date_time::fromDateTime(context.platform().localNow());
     if (noticeFor(now, content::kNoticeThreshold) == Notice::Question) {
         const shell::box::Answer answer = context.messageBox(
             content::kNoticeQuestion, shell::box::kYesNo | shell::box::kIconQuestion);
