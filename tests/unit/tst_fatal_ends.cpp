@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,8 @@ constexpr bool kAddressSanitizer = false;
 
 // Far beyond what a busy machine needs to start a small program.
 constexpr auto kDeadline = 120s;
+constexpr auto kSignalDeadline = 30s;
+constexpr char kReady[] = "ready\n";
 
 // ---- the child's side ----------------------------------------------------
 
@@ -85,6 +88,14 @@ void fillErrorOutput()
     }
     if (name == "abort, memory to spare")
         std::abort();
+    if (name == "fault, memory to spare")
+        fault();
+    if (name.startsWith("sent by another process")) {
+        // The parent sends the signal once it reads this.
+        (void)!write(STDERR_FILENO, kReady, sizeof kReady - 1);
+        for (;;)
+            pause();
+    }
     if (name == "abort while another thread writes its report") {
         fillErrorOutput();
         std::atomic<pid_t> reporter{0};
@@ -130,7 +141,8 @@ bool hasEnded(pid_t child)
     return state == 0 || state == 'Z';
 }
 
-Ended runChild(const QByteArray& name, bool readOnceInHandler)
+// `send`: a signal sent to the child once it is ready, 0 for none.
+Ended runChild(const QByteArray& name, bool readOnceInHandler, int send = 0)
 {
     Ended ended;
     int pipe[2];
@@ -146,7 +158,7 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler)
         _exit(4);
     }
     close(pipe[1]);
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
     if (readOnceInHandler) {
         // Until then, or until it has ended another way, which the status tells.
         while (!inAbortHandler(child) && !hasEnded(child) &&
@@ -158,21 +170,30 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler)
         }
     }
     char buffer[65536];
+    bool sentOnce = false;
     for (;;) {
         pollfd readable{pipe[0], POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             kill(child, SIGKILL);
-            ended.why = QStringLiteral("the child did not end within %1 s; it wrote %2")
-                            .arg(kDeadline.count())
-                            .arg(QString::fromUtf8(ended.errorOutput.right(400)));
+            ended.why =
+                QStringLiteral("the child did not end in time%1; it wrote %2")
+                    .arg(sentOnce ? QStringLiteral(" (the signal sent was swallowed)") : QString())
+                    .arg(QString::fromUtf8(ended.errorOutput.right(400)));
             break;
         }
         const ssize_t got = read(pipe[0], buffer, sizeof buffer);
         if (got <= 0)
             break;
         ended.errorOutput.append(buffer, got);
+        if (send != 0 && ended.errorOutput.contains(kReady)) {
+            kill(child, send);
+            send = 0;
+            sentOnce = true;
+            // Delivering a signal takes no time at all, even on a busy machine.
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + kSignalDeadline);
+        }
     }
     close(pipe[0]);
     waitpid(child, &ended.status, 0);
@@ -205,10 +226,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("smallAddressSpace");
         QTest::addColumn<int>("signal"); // 0: the report's exit code, -1
         QTest::addColumn<qulonglong>("reported");
-        QTest::newRow("abort, address space used up") << true << 0 << 0ull;
-        QTest::newRow("fault, address space used up") << true << 0 << 0ull;
-        QTest::newRow("abort, memory to spare") << false << int(SIGABRT) << 0ull;
-        QTest::newRow("abort while another thread writes its report") << false << 0 << 1234ull;
+        QTest::addColumn<int>("sent"); // sent by the parent once the child is ready
+        QTest::newRow("abort, address space used up") << true << 0 << 0ull << 0;
+        QTest::newRow("fault, address space used up") << true << 0 << 0ull << 0;
+        QTest::newRow("abort, memory to spare") << false << int(SIGABRT) << 0ull << 0;
+        QTest::newRow("fault, memory to spare") << false << int(SIGSEGV) << 0ull << 0;
+        // The first signal ends it: a handler that only returns would swallow it.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGABRT}) {
+            const QByteArray name = "sent by another process: " + QByteArray(strsignal(signal));
+            QTest::newRow(name.constData()) << false << signal << 0ull << signal;
+        }
+        QTest::newRow("abort while another thread writes its report") << false << 0 << 1234ull << 0;
     }
 
     void endsAsMemoryAllows()
@@ -216,11 +244,18 @@ private Q_SLOTS:
         QFETCH(bool, smallAddressSpace);
         QFETCH(int, signal);
         QFETCH(qulonglong, reported);
+        QFETCH(int, sent);
         if (smallAddressSpace && kAddressSanitizer)
             QSKIP("AddressSanitizer cannot run in a small address space");
         const QByteArray name = QTest::currentDataTag();
-        const Ended ended = runChild(name, name.startsWith("abort while"));
+        const Ended ended = runChild(name, name.startsWith("abort while"), sent);
         QVERIFY2(ended.why.isEmpty(), qPrintable(ended.why));
+        if (signal != 0 && kAddressSanitizer && signal != SIGABRT) {
+            // The sanitizer's own handler had the fault before ours, and
+            // ends the process its way.
+            QCOMPARE(reports(ended.errorOutput, 0), 0);
+            return;
+        }
         if (signal != 0) {
             QVERIFY2(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == signal,
                      qPrintable(QStringLiteral("status %1").arg(ended.status)));
