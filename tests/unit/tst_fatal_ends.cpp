@@ -4,12 +4,14 @@
 // report and the report's exit code. Each case runs in a child process, this
 // program started again with the case's name.
 #include "shell/thread_watch.h"
+#include "support/address_space.h"
 #include "support/processes.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -201,14 +204,16 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler, int send = 0)
     return ended;
 }
 
+// The reports of a refusal of `bytes`, 0 for one whose size is not known.
 int reports(const QByteArray& errorOutput, qulonglong bytes)
 {
-    static const QRegularExpression report(
-        QStringLiteral("运行时出错!\\r?\\n\\r?\\n错误信息：分配 (\\d+) 字节内存失败!"));
+    static const QRegularExpression report(QStringLiteral(
+        "运行时出错!\\r?\\n\\r?\\n错误信息：(?:分配 (\\d+) 字节内存失败|分配内存失败)!"));
     int count = 0;
     auto matches = report.globalMatch(QString::fromUtf8(errorOutput));
     while (matches.hasNext()) {
-        if (matches.next().captured(1).toULongLong() == bytes)
+        const QString size = matches.next().captured(1);
+        if (size.isEmpty() ? bytes == 0 : size.toULongLong() == bytes && bytes != 0)
             ++count;
     }
     return count;
@@ -271,13 +276,87 @@ private Q_SLOTS:
     }
 };
 
+// What the watch makes of each of Qt's warnings it acts on, in Qt's own
+// words (qthread_unix.cpp, qthread_win.cpp, qxcbconnection.cpp,
+// qxcbconnection_basic.cpp): a Qt whose wording changed fails here.
+class QtWordingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void classified_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        const auto row = [](const char* name, const QString& message, shell::QtWarning kind) {
+            QTest::newRow(name) << message << int(kind);
+        };
+        row("a thread refused, as Qt says it here", refusedThreadWarning(),
+            shell::QtWarning::ThreadRefused);
+        row("a thread refused on Windows",
+            QStringLiteral("QThread::start: Failed to create thread (Not enough memory)"),
+            shell::QtWarning::ThreadRefused);
+        row("X11 connection broke in the event loop, out of memory",
+            QStringLiteral("The X11 connection broke (error 3). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemOutOfMemory);
+        row("X11 connection broke in Xlib, out of memory",
+            QStringLiteral("The X11 connection broke: Out of memory (code 3)"),
+            shell::QtWarning::WindowSystemOutOfMemory);
+        row("X11 server gone, in the event loop",
+            QStringLiteral("The X11 connection broke (error 1). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemLost);
+        row("X11 server gone, in Xlib",
+            QStringLiteral("The X11 connection broke: I/O error (code 1)"),
+            shell::QtWarning::WindowSystemLost);
+        row("X11 request too long",
+            QStringLiteral("The X11 connection broke (error 4). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemLost);
+        row("another warning", QStringLiteral("QWidget::setLayout: Attempting to set QLayout"),
+            shell::QtWarning::Other);
+        row("a code with more words after it",
+            QStringLiteral("The X11 connection broke (error 3). Did the X11 server die? Yes"),
+            shell::QtWarning::Other);
+    }
+
+    void classified()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        QVERIFY2(!message.isEmpty(), "Qt said nothing of the thread it could not start");
+        QCOMPARE(int(shell::classifyWarning(message)), kind);
+    }
+
+private:
+    // Qt's own warning for a thread it could not start: one whose stack
+    // does not fit in what is left of the address space.
+    static QString refusedThreadWarning()
+    {
+        static QString said;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.startsWith(u"QThread::start"))
+                    said = text;
+            });
+        std::unique_ptr<QThread> thread(QThread::create([] {}));
+        thread->setStackSize(1024u * 1024 * 1024);
+        {
+            address_space::Limit limit(256u * 1024 * 1024);
+            thread->start();
+        }
+        thread->wait();
+        qInstallMessageHandler(previous);
+        return said;
+    }
+};
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         runCase(argv[2]);
     QCoreApplication application(argc, argv);
-    FatalEndsTest test;
-    return QTest::qExec(&test, argc, argv);
+    FatalEndsTest ends;
+    QtWordingsTest wordings;
+    return QTest::qExec(&ends, argc, argv) | QTest::qExec(&wordings, argc, argv);
 }
 
 #include "tst_fatal_ends.moc"
