@@ -35,7 +35,7 @@ import session_bus  # noqa: E402
 ERROR_TITLE = "错误"
 FONTS = "/usr/share/fonts"
 SANS_CJK = FONTS + "/opentype/noto/NotoSansCJK-Regular.ttc"
-SERIF_CJK = FONTS + "/opentype/noto/NotoSerifCJK-Regular.ttc"
+SANS_CJK_MEDIUM = FONTS + "/opentype/noto/NotoSansCJK-Medium.ttc"
 LATIN = FONTS + "/truetype/dejavu/DejaVuSans.ttf"
 # Where the font configuration is loaded with these allocators: early in
 # reading fonts.conf, in one of the files it includes, and late.
@@ -83,8 +83,10 @@ class MishapsTest:
             shutil.copy(path, files)
         config = os.path.join(root, "fonts.conf")
         with open(config, "w") as f:
+            # The system's rules (which family a name prefers), none of its fonts.
             f.write(f'<?xml version="1.0"?>\n<fontconfig><dir>{files}</dir>'
-                    f'<cachedir>{root}/cache</cachedir></fontconfig>\n')
+                    f'<cachedir>{root}/cache</cachedir>'
+                    '<include ignore_missing="yes">/etc/fonts/conf.d</include></fontconfig>\n')
         subprocess.run(["fc-cache", "-f"], env=dict(os.environ, FONTCONFIG_FILE=config),
                        check=True, stdout=subprocess.DEVNULL, timeout=h.EVENTUALLY)
         for path in unreadable:
@@ -104,7 +106,7 @@ class MishapsTest:
 
     def unreadable_font_with_another(self):
         c, d = self.c, self.d
-        config, _ = self.font_folder("another", [SERIF_CJK, LATIN], [SANS_CJK])
+        config, _ = self.font_folder("another", [SANS_CJK_MEDIUM, LATIN], [SANS_CJK])
         self.program = d.launch(self.without_override("no-override-1"),
                                 extra_env=self.env(FONTCONFIG_FILE=config))
         seen = h.wait_until(lambda: d.find_window(h.NOTICE_TITLE, pid=self.program.pid) or
