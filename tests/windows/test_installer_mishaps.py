@@ -103,8 +103,10 @@ class MishapsTest(t.InstallerTest):
         c.equal(sorted(os.listdir(os.path.dirname(unix_target))), before,
                 f"{what}: nothing is left where it would have gone")
 
-    def folder_page(self, target, prefix):
-        """The folder page given the target: it stays, with the reason."""
+    def folder_page(self, target, prefix, too_small=False):
+        """The folder page given the target: it stays, with the reason. On a
+        drive too small for the program the page itself shows the space
+        needed and left, and its install button cannot be pressed."""
         d = self.d
         d.launch(self.installer, log_name=f"{prefix}.log")
         wizard = self.window_titled(self.title)
@@ -117,8 +119,9 @@ class MishapsTest(t.InstallerTest):
         d.key("ctrl+a")
         d.tool(["xdotool", "type", "--delay", "20", target])
         image = self.settled(wizard, unlike=image, what="the typed folder")
-        d.key("alt+n")
-        image = self.settled(wizard, unlike=image, what="the directory page with the reason")
+        if not too_small:
+            d.key("Return")  # 安装(I), the page's default button
+            image = self.settled(wizard, unlike=image, what="the directory page with the reason")
         h.save_screenshot(self.shots, f"{prefix}.png", image)
         d.key("Escape")
         # Cancelling asks whether to quit, in the wizard's own words.
@@ -137,14 +140,15 @@ class MishapsTest(t.InstallerTest):
         self.cannot_take(r"C:\学习\Lumaqi", "/D= naming a file", named)
         self.c.equal(open(named).read(), "a file of the person's own\n",
                      "/D= naming a file: the file is as it was")
-        self.drive("r", "ro,size=1m")
+        # Room enough for the program: only the writing fails.
+        self.drive("r", "ro,size=64m")
         self.cannot_take(r"R:\Lumaqi", "a read-only drive",
                          os.path.join(d.folder, "drive-r", "Lumaqi"))
         self.drive("t", "size=2m")
         self.cannot_take(r"T:\Lumaqi", "a full 2 MB drive",
                          os.path.join(d.folder, "drive-t", "Lumaqi"))
         self.folder_page(r"R:\Lumaqi", "installer-read-only-folder")
-        self.folder_page(r"T:\Lumaqi", "installer-full-drive")
+        self.folder_page(r"T:\Lumaqi", "installer-full-drive", too_small=True)
         self.check_absent("user", "the folder page kept")
 
     # --- uninstalling while the program runs ------------------------------
