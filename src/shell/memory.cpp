@@ -47,9 +47,10 @@ Allocator& Allocator::system()
 void* Memory::obtain(std::size_t size)
 {
     // A zero-sized request still yields a block of its own.
-    void* block = m_allocator.allocate(size == 0 ? 1 : size);
+    const std::size_t asked = size == 0 ? 1 : size;
+    void* block = m_allocator.allocate(asked);
     if (!block)
-        exhausted(size);
+        exhausted(asked);
     return block;
 }
 
@@ -57,9 +58,10 @@ void* Memory::resize(void* block, std::size_t size)
 {
     if (!block)
         return obtain(size);
-    void* moved = m_allocator.reallocate(block, size == 0 ? 1 : size);
+    const std::size_t asked = size == 0 ? 1 : size;
+    void* moved = m_allocator.reallocate(block, asked);
     if (!moved)
-        exhausted(size);
+        exhausted(asked);
     return moved;
 }
 
@@ -72,9 +74,16 @@ void Memory::release(void* block)
 void Memory::exhausted(std::size_t size)
 {
     std::free(std::exchange(m_reserve, nullptr));
-    QByteArray message = content::kErrorAllocation;
-    message.replace("%d", QByteArray::number(static_cast<qulonglong>(size)));
-    m_fatal.raise(message);
+    m_fatal.raise(message(size));
+}
+
+QByteArray Memory::message(std::size_t size)
+{
+    if (size == 0)
+        return content::kErrorAllocationUnknownSize;
+    QByteArray text = content::kErrorAllocation;
+    text.replace("%d", QByteArray::number(static_cast<qulonglong>(size)));
+    return text;
 }
 
 } // namespace shell

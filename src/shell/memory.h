@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 
 namespace shell {
@@ -37,8 +39,12 @@ public:
     void release(void* block);
 
     // A request of size bytes that could not be met, here or wherever else
-    // the program asks for memory for its own work: the fatal error.
+    // the program asks for memory for its own work: the fatal error. A size
+    // of 0 is one not known where the memory was refused.
     [[noreturn]] void exhausted(std::size_t size);
+
+    // The report's message for such a request.
+    static QByteArray message(std::size_t size);
 
 private:
     FatalError& m_fatal;

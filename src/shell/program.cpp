@@ -2,6 +2,7 @@
 
 #include "content/pictures.h"
 #include "content/texts.h"
+#include "platform/destroyed_windows.h"
 #include "platform/fonts.h"
 #include "shell/thread_watch.h"
 #include "ui/accessibility.h"
@@ -49,6 +50,21 @@ QIcon programIcon(Memory& memory)
     return icon;
 }
 
+QByteArray unreadableFontMessage(const platform::UnreadableFont& font)
+{
+    const char* cause = content::kFontBroken;
+    if (font.cause == platform::UnreadableFont::Cause::NoRights)
+        cause = content::kFontNoRights;
+    else if (font.cause == platform::UnreadableFont::Cause::Missing)
+        cause = content::kFontMissing;
+    QByteArray message = content::kErrorFontUnreadable;
+    const QByteArray file = ui::toCp936(QDir::toNativeSeparators(font.file));
+    const qsizetype at = message.indexOf("%s");
+    message.replace(at, 2, file);
+    message.replace(message.indexOf("%s", at + file.size()), 2, cause);
+    return message;
+}
+
 } // namespace
 
 Program::Program(Platform& platform, Layouts layouts, const HandlerTable& handlers,
@@ -89,6 +105,9 @@ void Program::prepare()
     startPaintThreads();
     reportThreadRefusalsIn([&c](std::size_t stack) { c.memory().exhausted(stack); });
     ui::installAccessibility();
+    // A window another program destroyed is closed as its close button would
+    // close it: the launcher's end ends the program as closing it does.
+    platform::watchDestroyedWindows([](QWindow* window) { window->close(); });
     QApplication::setWindowIcon(programIcon(c.memory()));
     holdFaces();
 
@@ -116,15 +135,22 @@ void Program::holdFaces()
     for (const char* text : {content::kNoticeQuestion, content::kNoticeInformation,
                              content::kButtonOk, content::kButtonYes, content::kButtonNo})
         boxes += QByteArray(text) + ' ';
-    if (!m_faces.hold(QApplication::font(), ui::fromCp936(boxes)).isEmpty())
+    QString uncovered;
+    if (!m_faces.hold(QApplication::font(), ui::fromCp936(boxes), &uncovered).isEmpty())
         reportExhaustedMemory(0);
     for (const ui::WindowLayout* layout : {m_layouts.launcher, m_layouts.preview}) {
         if (!layout)
             continue;
         for (const auto& [font, captions] : ui::captionsByFont(*layout)) {
-            if (!m_faces.hold(font, captions).isEmpty())
+            if (!m_faces.hold(font, captions, &uncovered).isEmpty())
                 m_context.memory().exhausted(0);
         }
+    }
+    // A character no font that can be read has, though one that cannot be
+    // read has it: not memory, and the report says which file and why.
+    for (const char32_t character : uncovered.toUcs4()) {
+        if (const auto font = platform::unreadableFontWith(character))
+            m_context.fatalError(unreadableFontMessage(*font));
     }
 }
 

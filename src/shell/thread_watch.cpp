@@ -3,6 +3,7 @@
 #include "content/texts.h"
 #include "platform/fatal_signals.h"
 #include "shell/fatal_error.h"
+#include "shell/memory.h"
 #include "ui/cp936.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -31,24 +33,65 @@ std::atomic_flag reporting = ATOMIC_FLAG_INIT;
 // what comes before the size and what after it.
 QByteArray before;
 QByteArray after;
+// The report of a refusal whose size is not known.
+QByteArray unknownSize;
 
-bool refusedThread(const QString& message)
+// The code in "The X11 connection broke (error N). Did the X11 server die?"
+// or "The X11 connection broke: WHAT (code N)"; empty for any other text.
+QString brokenConnectionCode(const QString& message)
+{
+    const QString head = QStringLiteral("The X11 connection broke");
+    if (!message.startsWith(head))
+        return {};
+    const QStringView rest = QStringView(message).mid(head.size());
+    const auto digitsBetween = [](QStringView text, QStringView open, QStringView close) {
+        if (!text.startsWith(open) || !text.endsWith(close))
+            return QString();
+        const QStringView code = text.mid(open.size(), text.size() - open.size() - close.size());
+        const bool digits = !code.isEmpty() && std::all_of(code.begin(), code.end(),
+                                                           [](QChar c) { return c.isDigit(); });
+        return digits ? code.toString() : QString();
+    };
+    const QString fromLoop = digitsBetween(rest, u" (error ", u"). Did the X11 server die?");
+    if (!fromLoop.isEmpty())
+        return fromLoop;
+    const qsizetype codeAt = rest.lastIndexOf(u" (code ");
+    if (!rest.startsWith(u": ") || codeAt < 0)
+        return {};
+    return digitsBetween(rest.mid(codeAt), u" (code ", u")");
+}
+
+} // namespace
+
+QtWarning classifyWarning(const QString& message)
 {
     // Qt's words on Unix and on Windows (qthread_unix.cpp, qthread_win.cpp).
-    return message.startsWith(u"QThread::start: Thread creation error") ||
-           message.startsWith(u"QThread::start: Failed to create thread");
+    if (message.startsWith(u"QThread::start: Thread creation error") ||
+        message.startsWith(u"QThread::start: Failed to create thread"))
+        return QtWarning::ThreadRefused;
+    // Qt's words for its X11 connection that libxcb closed, with the code
+    // XCB_CONN_CLOSED_MEM_INSUFFICIENT (3) when it was for want of memory:
+    // from its event loop, which then exits with 1, and from Xlib's handler
+    // of a broken connection, which ends the process with 1 as well. No box
+    // can show without the connection.
+    const QString code = brokenConnectionCode(message);
+    if (!code.isEmpty())
+        return code == u"3" ? QtWarning::WindowSystemOutOfMemory : QtWarning::WindowSystemLost;
+    return QtWarning::Other;
 }
 
-// Qt's words for its X11 connection that libxcb closed for want of memory;
-// Xlib's handler then ends the process with exit code 1. No box can show.
-bool lostWindowSystem(const QString& message)
-{
-    return message.startsWith(u"The X11 connection broke: Out of memory");
-}
+namespace {
 
-[[noreturn]] void reportOnErrorOutput()
+// In the box when it can show, on the error output when not.
+[[noreturn]] void report(std::size_t bytes)
 {
-    reportExhaustedMemory(stack);
+    const auto* application = QCoreApplication::instance();
+    const bool onApplicationThread =
+        application && application->thread() == QThread::currentThread();
+    if (!inBox || !onApplicationThread || reporting.test_and_set())
+        reportExhaustedMemory(bytes);
+    inBox(bytes);
+    reportExhaustedMemory(bytes); // the box's own promise not to return, kept
 }
 
 } // namespace
@@ -58,11 +101,16 @@ void reportExhaustedMemory(std::size_t bytes)
     // One report, whichever threads ran out at once.
     platform::claimTheEnd();
     // Nothing allocated here: there may be nothing left to allocate.
-    char size[24];
-    const int length = std::snprintf(size, sizeof size, "%zu", bytes);
-    std::fwrite(before.constData(), 1, static_cast<std::size_t>(before.size()), stderr);
-    std::fwrite(size, 1, static_cast<std::size_t>(length), stderr);
-    std::fwrite(after.constData(), 1, static_cast<std::size_t>(after.size()), stderr);
+    if (bytes == 0) {
+        std::fwrite(unknownSize.constData(), 1, static_cast<std::size_t>(unknownSize.size()),
+                    stderr);
+    } else {
+        char size[24];
+        const int length = std::snprintf(size, sizeof size, "%zu", bytes);
+        std::fwrite(before.constData(), 1, static_cast<std::size_t>(before.size()), stderr);
+        std::fwrite(size, 1, static_cast<std::size_t>(length), stderr);
+        std::fwrite(after.constData(), 1, static_cast<std::size_t>(after.size()), stderr);
+    }
     std::fflush(stderr);
     std::_Exit(-1);
 }
@@ -76,17 +124,15 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     // qErrnoWarning() tells it as a critical message.
     if (type != QtWarningMsg && type != QtCriticalMsg)
         return;
-    if (lostWindowSystem(message))
-        reportOnErrorOutput();
-    if (!refusedThread(message))
+    switch (classifyWarning(message)) {
+    case QtWarning::WindowSystemOutOfMemory:
+        reportExhaustedMemory(0);
+    case QtWarning::ThreadRefused:
+        report(stack);
+    case QtWarning::WindowSystemLost:
+    case QtWarning::Other:
         return;
-    const auto* application = QCoreApplication::instance();
-    const bool onApplicationThread =
-        application && application->thread() == QThread::currentThread();
-    if (!inBox || !onApplicationThread || reporting.test_and_set())
-        reportOnErrorOutput();
-    inBox(stack);
-    reportOnErrorOutput(); // the box's own promise not to return, kept
+    }
 }
 
 } // namespace
@@ -99,9 +145,10 @@ void watchThreadStarts(std::size_t stackBytes)
     const qsizetype at = text.indexOf("%d");
     before = text.left(at);
     after = text.mid(at + 2);
+    unknownSize = ui::fromCp936(FatalError::report(Memory::message(0), 0)).toLocal8Bit();
     // A fault of Qt's own code (a null picture it writes to) while the
     // address space is used up: the same report, of a size not known there.
-    platform::reportFaultsWithoutMemory(text.left(at) + '0' + text.mid(at + 2));
+    platform::reportFaultsWithoutMemory(unknownSize);
     previous = qInstallMessageHandler(&handler);
     // Qt's own code tells of memory it could not have by std::bad_alloc
     // (qBadAlloc), which nothing of Qt's catches: the report, not an abort.
@@ -111,7 +158,7 @@ void watchThreadStarts(std::size_t stackBytes)
             try {
                 std::rethrow_exception(thrown);
             } catch (const std::bad_alloc&) {
-                reportExhaustedMemory(0);
+                report(0);
             } catch (...) {
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <functional>
 
@@ -14,8 +16,19 @@ namespace shell {
 // can show it, in the report's box once `showReport` is set.
 void watchThreadStarts(std::size_t stackBytes);
 
-// The report on the error output, for a request of `bytes`, and exit -1.
+// The report on the error output, for a request of `bytes` (0: of a size
+// not known), and exit -1.
 [[noreturn]] void reportExhaustedMemory(std::size_t bytes);
+
+// What a warning of Qt's tells the watch.
+enum class QtWarning
+{
+    Other,
+    ThreadRefused,           // a thread Qt could not start
+    WindowSystemOutOfMemory, // the X11 connection closed for want of memory
+    WindowSystemLost,        // the X11 connection closed for another reason
+};
+QtWarning classifyWarning(const QString& message);
 
 // Qt's raster engine shares large fills and blends out to the global thread
 // pool and waits for them, whoever paints (a button's gradient, a widget

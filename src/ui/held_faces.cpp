@@ -34,7 +34,7 @@ bool lacksGlyphs(const QList<QGlyphRun>& runs)
 
 } // namespace
 
-QString HeldFaces::hold(const QFont& font, const QString& text)
+QString HeldFaces::hold(const QFont& font, const QString& text, QString* uncovered)
 {
     // Line breaks and tabs have no glyph of their own.
     const QString line = text.simplified();
@@ -55,6 +55,8 @@ QString HeldFaces::hold(const QFont& font, const QString& text)
             continue;
         if (platform::someFontCovers(character))
             unloaded += alone;
+        else if (uncovered && !uncovered->contains(alone))
+            *uncovered += alone;
     }
     return unloaded;
 }

@@ -22,7 +22,9 @@ public:
     // Lays `text` out in `font`, loading every face it needs, and holds them
     // while this lives. Gives the characters that came without a glyph though
     // a font of the system's has them: their face could not be loaded.
-    QString hold(const QFont& font, const QString& text);
+    // `uncovered`, if given, gets those that came without a glyph and that
+    // no font of the system's has.
+    QString hold(const QFont& font, const QString& text, QString* uncovered = nullptr);
 
 private:
     QList<QFont> m_fonts;

@@ -36,7 +36,9 @@ import screen as s  # noqa: E402
 
 MiB = 1024 * 1024
 ERROR_TITLE = "错误"
-REPORT = re.compile(r"运行时出错!\r?\n\r?\n错误信息：分配 (\d+) 字节内存失败!")
+# With the size asked for, or, where it is not known, without it.
+REPORT = re.compile(r"运行时出错!\r?\n\r?\n错误信息：分配 ([1-9]\d*) 字节内存失败!|"
+                    r"运行时出错!\r?\n\r?\n错误信息：分配内存失败!")
 CLICKS = 100
 NOFILE = 64
 

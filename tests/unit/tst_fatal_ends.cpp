@@ -4,12 +4,14 @@
 // report and the report's exit code. Each case runs in a child process, this
 // program started again with the case's name.
 #include "shell/thread_watch.h"
+#include "support/address_space.h"
 #include "support/processes.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,12 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -38,6 +42,8 @@ constexpr bool kAddressSanitizer = false;
 
 // Far beyond what a busy machine needs to start a small program.
 constexpr auto kDeadline = 120s;
+constexpr auto kSignalDeadline = 30s;
+constexpr char kReady[] = "ready\n";
 
 // ---- the child's side ----------------------------------------------------
 
@@ -85,6 +91,14 @@ void fillErrorOutput()
     }
     if (name == "abort, memory to spare")
         std::abort();
+    if (name == "fault, memory to spare")
+        fault();
+    if (name.startsWith("sent by another process")) {
+        // The parent sends the signal once it reads this.
+        (void)!write(STDERR_FILENO, kReady, sizeof kReady - 1);
+        for (;;)
+            pause();
+    }
     if (name == "abort while another thread writes its report") {
         fillErrorOutput();
         std::atomic<pid_t> reporter{0};
@@ -130,7 +144,8 @@ bool hasEnded(pid_t child)
     return state == 0 || state == 'Z';
 }
 
-Ended runChild(const QByteArray& name, bool readOnceInHandler)
+// `send`: a signal sent to the child once it is ready, 0 for none.
+Ended runChild(const QByteArray& name, bool readOnceInHandler, int send = 0)
 {
     Ended ended;
     int pipe[2];
@@ -146,7 +161,7 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler)
         _exit(4);
     }
     close(pipe[1]);
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
     if (readOnceInHandler) {
         // Until then, or until it has ended another way, which the status tells.
         while (!inAbortHandler(child) && !hasEnded(child) &&
@@ -158,21 +173,30 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler)
         }
     }
     char buffer[65536];
+    bool sentOnce = false;
     for (;;) {
         pollfd readable{pipe[0], POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             kill(child, SIGKILL);
-            ended.why = QStringLiteral("the child did not end within %1 s; it wrote %2")
-                            .arg(kDeadline.count())
-                            .arg(QString::fromUtf8(ended.errorOutput.right(400)));
+            ended.why =
+                QStringLiteral("the child did not end in time%1; it wrote %2")
+                    .arg(sentOnce ? QStringLiteral(" (the signal sent was swallowed)") : QString())
+                    .arg(QString::fromUtf8(ended.errorOutput.right(400)));
             break;
         }
         const ssize_t got = read(pipe[0], buffer, sizeof buffer);
         if (got <= 0)
             break;
         ended.errorOutput.append(buffer, got);
+        if (send != 0 && ended.errorOutput.contains(kReady)) {
+            kill(child, send);
+            send = 0;
+            sentOnce = true;
+            // Delivering a signal takes no time at all, even on a busy machine.
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + kSignalDeadline);
+        }
     }
     close(pipe[0]);
     waitpid(child, &ended.status, 0);
@@ -180,14 +204,16 @@ Ended runChild(const QByteArray& name, bool readOnceInHandler)
     return ended;
 }
 
+// The reports of a refusal of `bytes`, 0 for one whose size is not known.
 int reports(const QByteArray& errorOutput, qulonglong bytes)
 {
-    static const QRegularExpression report(
-        QStringLiteral("运行时出错!\\r?\\n\\r?\\n错误信息：分配 (\\d+) 字节内存失败!"));
+    static const QRegularExpression report(QStringLiteral(
+        "运行时出错!\\r?\\n\\r?\\n错误信息：(?:分配 (\\d+) 字节内存失败|分配内存失败)!"));
     int count = 0;
     auto matches = report.globalMatch(QString::fromUtf8(errorOutput));
     while (matches.hasNext()) {
-        if (matches.next().captured(1).toULongLong() == bytes)
+        const QString size = matches.next().captured(1);
+        if (size.isEmpty() ? bytes == 0 : size.toULongLong() == bytes && bytes != 0)
             ++count;
     }
     return count;
@@ -205,10 +231,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("smallAddressSpace");
         QTest::addColumn<int>("signal"); // 0: the report's exit code, -1
         QTest::addColumn<qulonglong>("reported");
-        QTest::newRow("abort, address space used up") << true << 0 << 0ull;
-        QTest::newRow("fault, address space used up") << true << 0 << 0ull;
-        QTest::newRow("abort, memory to spare") << false << int(SIGABRT) << 0ull;
-        QTest::newRow("abort while another thread writes its report") << false << 0 << 1234ull;
+        QTest::addColumn<int>("sent"); // sent by the parent once the child is ready
+        QTest::newRow("abort, address space used up") << true << 0 << 0ull << 0;
+        QTest::newRow("fault, address space used up") << true << 0 << 0ull << 0;
+        QTest::newRow("abort, memory to spare") << false << int(SIGABRT) << 0ull << 0;
+        QTest::newRow("fault, memory to spare") << false << int(SIGSEGV) << 0ull << 0;
+        // The first signal ends it: a handler that only returns would swallow it.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGABRT}) {
+            const QByteArray name = "sent by another process: " + QByteArray(strsignal(signal));
+            QTest::newRow(name.constData()) << false << signal << 0ull << signal;
+        }
+        QTest::newRow("abort while another thread writes its report") << false << 0 << 1234ull << 0;
     }
 
     void endsAsMemoryAllows()
@@ -216,11 +249,18 @@ private Q_SLOTS:
         QFETCH(bool, smallAddressSpace);
         QFETCH(int, signal);
         QFETCH(qulonglong, reported);
+        QFETCH(int, sent);
         if (smallAddressSpace && kAddressSanitizer)
             QSKIP("AddressSanitizer cannot run in a small address space");
         const QByteArray name = QTest::currentDataTag();
-        const Ended ended = runChild(name, name.startsWith("abort while"));
+        const Ended ended = runChild(name, name.startsWith("abort while"), sent);
         QVERIFY2(ended.why.isEmpty(), qPrintable(ended.why));
+        if (signal != 0 && kAddressSanitizer && signal != SIGABRT) {
+            // The sanitizer's own handler had the fault before ours, and
+            // ends the process its way.
+            QCOMPARE(reports(ended.errorOutput, 0), 0);
+            return;
+        }
         if (signal != 0) {
             QVERIFY2(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == signal,
                      qPrintable(QStringLiteral("status %1").arg(ended.status)));
@@ -236,13 +276,87 @@ private Q_SLOTS:
     }
 };
 
+// What the watch makes of each of Qt's warnings it acts on, in Qt's own
+// words (qthread_unix.cpp, qthread_win.cpp, qxcbconnection.cpp,
+// qxcbconnection_basic.cpp): a Qt whose wording changed fails here.
+class QtWordingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void classified_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        const auto row = [](const char* name, const QString& message, shell::QtWarning kind) {
+            QTest::newRow(name) << message << int(kind);
+        };
+        row("a thread refused, as Qt says it here", refusedThreadWarning(),
+            shell::QtWarning::ThreadRefused);
+        row("a thread refused on Windows",
+            QStringLiteral("QThread::start: Failed to create thread (Not enough memory)"),
+            shell::QtWarning::ThreadRefused);
+        row("X11 connection broke in the event loop, out of memory",
+            QStringLiteral("The X11 connection broke (error 3). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemOutOfMemory);
+        row("X11 connection broke in Xlib, out of memory",
+            QStringLiteral("The X11 connection broke: Out of memory (code 3)"),
+            shell::QtWarning::WindowSystemOutOfMemory);
+        row("X11 server gone, in the event loop",
+            QStringLiteral("The X11 connection broke (error 1). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemLost);
+        row("X11 server gone, in Xlib",
+            QStringLiteral("The X11 connection broke: I/O error (code 1)"),
+            shell::QtWarning::WindowSystemLost);
+        row("X11 request too long",
+            QStringLiteral("The X11 connection broke (error 4). Did the X11 server die?"),
+            shell::QtWarning::WindowSystemLost);
+        row("another warning", QStringLiteral("QWidget::setLayout: Attempting to set QLayout"),
+            shell::QtWarning::Other);
+        row("a code with more words after it",
+            QStringLiteral("The X11 connection broke (error 3). Did the X11 server die? Yes"),
+            shell::QtWarning::Other);
+    }
+
+    void classified()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        QVERIFY2(!message.isEmpty(), "Qt said nothing of the thread it could not start");
+        QCOMPARE(int(shell::classifyWarning(message)), kind);
+    }
+
+private:
+    // Qt's own warning for a thread it could not start: one whose stack
+    // does not fit in what is left of the address space.
+    static QString refusedThreadWarning()
+    {
+        static QString said;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.startsWith(u"QThread::start"))
+                    said = text;
+            });
+        std::unique_ptr<QThread> thread(QThread::create([] {}));
+        thread->setStackSize(1024u * 1024 * 1024);
+        {
+            address_space::Limit limit(256u * 1024 * 1024);
+            thread->start();
+        }
+        thread->wait();
+        qInstallMessageHandler(previous);
+        return said;
+    }
+};
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         runCase(argv[2]);
     QCoreApplication application(argc, argv);
-    FatalEndsTest test;
-    return QTest::qExec(&test, argc, argv);
+    FatalEndsTest ends;
+    QtWordingsTest wordings;
+    return QTest::qExec(&ends, argc, argv) | QTest::qExec(&wordings, argc, argv);
 }
 
 #include "tst_fatal_ends.moc"

@@ -104,6 +104,14 @@ private Q_SLOTS:
         QCOMPARE(
             fatalReport(f.platform, [&] { f.program->context().memory().resize(block, 5000); }),
             cp936("运行时出错!\r\n\r\n错误信息：分配 5000 字节内存失败!\r\n"));
+        // Never "0 bytes": a zero-sized request asks for one byte, and a
+        // refusal whose size is not known still says that memory ran out.
+        f.allocator.refuseFrom = 0;
+        QCOMPARE(fatalReport(f.platform, [&] { f.program->context().memory().obtain(0); }),
+                 cp936("运行时出错!\r\n\r\n错误信息：分配 1 字节内存失败!\r\n"));
+        f.allocator.refuseFrom = 1000;
+        QCOMPARE(fatalReport(f.platform, [&] { f.program->context().memory().exhausted(0); }),
+                 cp936("运行时出错!\r\n\r\n错误信息：分配内存失败!\r\n"));
         f.program->context().memory().release(nullptr); // ignored
         f.program->context().memory().release(block);
         QVERIFY(f.allocator.live.empty());

@@ -50,6 +50,11 @@ TEXTS = [
     ("kErrorIndexBelowOne", "数组成员引用下标必须大于等于1"),
     ("kErrorIndexAboveCount", "数组成员引用下标超出定义范围"),
     ("kErrorNoTextConverter", "无法打开 CP936 文字转换器，程序不能显示文字"),
+    ("kErrorAllocationUnknownSize", "分配内存失败!"),
+    ("kErrorFontUnreadable", "无法读取字体文件 %s：%s，程序不能显示文字"),
+    ("kFontNoRights", "没有读取权限"),
+    ("kFontMissing", "文件不存在"),
+    ("kFontBroken", "文件已损坏"),
 ]
 
 

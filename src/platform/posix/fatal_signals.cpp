@@ -47,7 +47,7 @@ struct sigaction* previousFor(int signal)
 }
 
 // Only system calls: the signal may have come from inside the allocator.
-void onFatal(int signal)
+void onFatal(int signal, siginfo_t* info, void*)
 {
     // Another thread is writing its report, and may have given back the
     // memory it held in reserve, so the probe would no longer tell.
@@ -58,10 +58,14 @@ void onFatal(int signal)
         (void)!write(STDERR_FILENO, text->constData(), static_cast<std::size_t>(text->size()));
         _exit(-1 & 0xff);
     }
-    // Back to what handled it before (the default, or a sanitizer's): a
-    // faulting access is made again on return and faults there; abort()
-    // raises the signal again once a handler has returned.
+    // Back to what handled it before (the default, or a sanitizer's). A
+    // faulting access is made again on return and faults there; a signal
+    // sent by another process, or raised by abort() or raise(), happens once:
+    // sent again, it stays pending while this handler blocks it and is
+    // delivered to that action as the handler returns.
     sigaction(signal, previousFor(signal), nullptr);
+    if (info == nullptr || info->si_code <= 0)
+        raise(signal);
 }
 
 } // namespace
@@ -74,7 +78,8 @@ void reportFaultsWithoutMemory(const QByteArray& report)
         struct sigaction action
         {
         };
-        action.sa_handler = &onFatal;
+        action.sa_sigaction = &onFatal;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         sigaction(kSignals[i], &action, &previous[i]);
     }

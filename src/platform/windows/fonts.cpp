@@ -20,4 +20,9 @@ bool someFontCovers(char32_t)
     return false;
 }
 
+std::optional<UnreadableFont> unreadableFontWith(char32_t)
+{
+    return std::nullopt;
+}
+
 } // namespace platform
