@@ -319,7 +319,7 @@ class PreviewTest:
                 "clicking 继续播放 shows the next slide at once",
                 f"the slide still showed {slide_after - caption_by:.2f} s after the caption "
                 "changed" if slide_after and caption_by else "no change seen")
-        if slide_by is None:
+        if slide_by is None or caption_by is None:
             return
         resumed = (slide_after or resumed_at, slide_by,
                    self.steady(lambda: self.slide_area(preview), "the new slide"))
