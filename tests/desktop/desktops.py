@@ -8,9 +8,9 @@ outer Xvfb, whose window the compositor draws into and reads its input from,
 as a person's would; what X11 tells about the program's windows (their
 frames, titles, states) is asked of the compositor's Xwayland. mutter and
 weston start that way and the program comes up on their Xwayland, but on
-mutter a press on a menu button that is on screen reaches the loading page's
-picture beneath it instead (a plain Qt button there takes its press), and
-weston's window manager keeps no client list: those rows are not among the
+mutter a press on a menu button that is on screen reaches one of the
+launcher's picture boxes instead, and weston's window manager keeps no
+client list: those rows are not among the
 tests until that is resolved.
 """
 
