@@ -6,20 +6,16 @@ Xwayland, and the session variables a real session of that desktop sets.
 A compositor row keeps two displays apart: input and screenshots go to the
 outer Xvfb, whose window the compositor draws into and reads its input from,
 as a person's would; what X11 tells about the program's windows (their
-frames, titles, states) is asked of the compositor's Xwayland. mutter and
-weston start that way and the program comes up on their Xwayland, but on
-mutter a press on a menu button that is on screen reaches one of the
-launcher's picture boxes instead, and weston's window manager keeps no
-client list: those rows are not among the
-tests until that is resolved.
+frames, titles, states) is asked of the compositor's Xwayland. weston
+starts that way and the program comes up on its Xwayland, but weston's window
+manager keeps no client list for the walk to find the windows by: that row
+is not among the tests yet.
 """
 
 import os
-import pwd
 import re
 import shutil
 import subprocess
-import time
 
 import harness as h
 

@@ -53,10 +53,21 @@ class DesktopWalk:
         return h.save_screenshot(self.shots, name, image)
 
     def framed_shot(self, window, margin=16):
-        x, y, w, h_ = self.d.frame_geometry(window)
-        return self.d.screenshot().crop((max(0, x - margin), max(0, y - margin),
-                                         min(SCREEN_W, x + w + margin),
-                                         min(SCREEN_H, y + h_ + margin)))
+        """The window in its frame, once the screen holds still (a compositor
+        fades a new window in)."""
+        x, y, w, h_ = self.frame_of(window)
+        box = (max(0, x - margin), max(0, y - margin),
+               min(SCREEN_W, x + w + margin) - max(0, x - margin),
+               min(SCREEN_H, y + h_ + margin) - max(0, y - margin))
+        previous = [None]
+
+        def settled():
+            shot = self.d.screenshot(box=box)
+            same = previous[0] is not None and not s.differs(shot, previous[0], 0.5)
+            previous[0] = shot
+            return shot if same else None
+
+        return h.wait_until(settled, h.EVENTUALLY, "the screen to hold still", interval=0.2)
 
     def run(self, binary):
         d, c = self.d, self.c
@@ -74,7 +85,7 @@ class DesktopWalk:
         d.wait_recorded(1)
         self.placed("launcher", self.launcher, LAUNCHER_OUTER)
         self.launcher_buttons()
-        s.wait_menu(d, self.launcher)
+        self.wait_menu()
         d.wait_active(self.launcher)
         self.save("launcher.png", self.framed_shot(self.launcher))
 
@@ -100,8 +111,25 @@ class DesktopWalk:
         d.key("Escape")
         c.equal(self.program.wait_exit(), 0, "Esc closes the launcher and the program exits with 0")
 
+    def wait_menu(self):
+        """Waits until two screenshots in a row show the menu's first button
+        where the loading page has its banner: a nested compositor's output can
+        read as nothing at all for a moment, which is not the banner either."""
+        d = self.d
+        seen = [0]
+
+        def button_face():
+            shot = d.screenshot(box=d.client_geometry(self.launcher))
+            face = s.crop(shot, s.MENU_BUTTONS["读得快"])
+            pixels = list(face.getdata())
+            light = sum(1 for p in pixels if min(p) > 200 and max(p) - min(p) < 20)
+            seen[0] = seen[0] + 1 if light > 0.7 * len(pixels) else 0
+            return seen[0] >= 2
+
+        h.wait_until(button_face, h.EVENTUALLY, "the menu page", interval=0.2)
+
     def placed(self, name, window, outer):
-        d, c = self.d, self.c
+        c = self.c
         # The frame may still be corrected once the window manager has framed
         # the window: what counts is where it settles.
         expected = centred(outer)
