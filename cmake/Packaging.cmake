@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see: Qt loads its xcb platform plugin at run
 # time, the texts need a CJK font (any of the common ones), and the browser is
-# opened through xdg-open. On a Wayland session Qt uses its Wayland plugin when
-# it is there, and XWayland otherwise.
+# opened through xdg-open. On a Wayland session the program runs through
+# Xwayland, where its windows are centred and framed as designed; the Wayland
+# plugin is what it falls back on where there is no Xwayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, qt6-qpa-plugins, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

@@ -2,6 +2,7 @@
 #include "platform/fonts.h"
 #include "platform/message_buses.h"
 #include "platform/system.h"
+#include "platform/window_system.h"
 #include "shell/desktop_platform.h"
 #include "shell/program.h"
 #include "shell/startup_guard.h"
@@ -18,6 +19,7 @@ int main(int, char** argv)
     // Before anything starts a thread: until the report has a box that can
     // show, a thread refused ends the program on the error output.
     shell::watchThreadStarts(platform::threadStackSize());
+    platform::chooseWindowSystem();
     platform::checkMessageBuses();
     if (!platform::loadFonts())
         shell::reportExhaustedMemory(0);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QMargins>
+#include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -18,5 +21,13 @@ namespace platform {
 // answer, which may well be there already; empty if none comes in time.
 bool askFrameExtents(QWidget& window);
 std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs);
+
+// Reports the frame each time the window system sets it anew, until the
+// returned object goes. Under X11 that is every change of the window's
+// _NET_FRAME_EXTENTS, whether or not the window manager answered a request for
+// it (KWin sets it at the map and offers no request; fluxbox answers the
+// request, then frames the window differently). Elsewhere the frame follows
+// from the window's own styles, or cannot be learnt, and nothing is reported.
+std::unique_ptr<QObject> watchFrameExtents(QWidget& window, std::function<void(QMargins)> changed);
 
 } // namespace platform

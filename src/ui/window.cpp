@@ -223,24 +223,58 @@ void Window::prepareToShow()
 
 void Window::showCentred()
 {
-    const QSize outer = m_layout.outerSize;
     prepareToShow();
     // The window manager counts in device pixels, the layout in logical ones;
     // at a fractional scale the outer size can only be met to the nearest pixel.
     const std::optional<QMargins> announced =
         m_frameAsked ? platform::awaitFrameExtents(*this, 200) : std::nullopt;
-    const QMarginsF frame = QMarginsF(announced.value_or(QMargins())) / devicePixelRatioF();
-    setFixedSize(QSizeF(outer.width() - frame.left() - frame.right(),
-                        outer.height() - frame.top() - frame.bottom())
-                     .toSize());
-    // The client area's own position (static gravity): the window manager puts
-    // the frame around it, so the frame lands where it is meant to.
-    const QPoint offset = QPointF(frame.left(), frame.top()).toPoint();
-    setGeometry(QRect(centredPosition() + offset, size()));
+    placeInFrame(QMarginsF(announced.value_or(QMargins())) / devicePixelRatioF());
     // Frame extents the window manager announced are exact; Qt's own reading
     // of the frame, rounded to logical pixels, can only be worse.
     m_frameFitted = announced.has_value();
+    // Some window managers announce the frame only at the map, whether asked
+    // or not, or frame the window otherwise than they answered.
+    m_frameWatch =
+        platform::watchFrameExtents(*this, [this](QMargins frame) { frameAnnounced(frame); });
     show();
+}
+
+void Window::placeInFrame(const QMarginsF& frame)
+{
+    const QSize outer = m_layout.outerSize;
+    const QSize wanted = QSizeF(outer.width() - frame.left() - frame.right(),
+                                outer.height() - frame.top() - frame.bottom())
+                             .toSize();
+    if (wanted != size() || minimumSize() != maximumSize())
+        setFixedSize(wanted);
+    if (m_movedByPerson)
+        return;
+    // The client area's own position (static gravity): the window manager puts
+    // the frame around it, so the frame lands where it is meant to.
+    const QPoint offset = QPointF(frame.left(), frame.top()).toPoint();
+    const QPoint at = centredPosition() + offset;
+    m_placedAt.emplace_back(at, offset);
+    if (geometry() != QRect(at, size()))
+        setGeometry(QRect(at, size()));
+}
+
+void Window::frameAnnounced(QMargins frame)
+{
+    m_frameFitted = true;
+    placeInFrame(QMarginsF(frame) / devicePixelRatioF());
+}
+
+void Window::noteMove()
+{
+    if (!isVisible() || m_movedByPerson)
+        return;
+    // Where this window put itself, or there with the frame added once more: a
+    // window manager that takes the position for the frame's moves the client
+    // area by the frame when it frames the window.
+    const QPoint at = pos();
+    m_movedByPerson = std::none_of(m_placedAt.begin(), m_placedAt.end(), [at](const auto& placed) {
+        return at == placed.first || at == placed.first + placed.second;
+    });
 }
 
 void Window::fitFrame()
@@ -255,13 +289,9 @@ void Window::fitFrame()
     // nothing; what was set before showing stands until the real one is known.
     if (margins.isNull())
         return;
-    // Once, when the frame is first known: later moves are the user's.
+    // Once, when the frame is first known; a window the person has moved stays.
     m_frameFitted = true;
-    const QSize wanted = m_layout.outerSize.shrunkBy(margins);
-    if (wanted != size())
-        setFixedSize(wanted);
-    if (frame.topLeft() != centredPosition())
-        move(centredPosition());
+    placeInFrame(QMarginsF(margins));
 }
 
 bool Window::justShown() const
@@ -283,6 +313,8 @@ qint64 Window::msSinceLeftScreen() const
 bool Window::event(QEvent* event)
 {
     const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Move)
+        noteMove();
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
         event->type() == QEvent::Show)
         fitFrame();

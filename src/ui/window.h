@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -84,6 +86,15 @@ private:
     // Once the window manager has framed the shown window: the outer size and
     // the place its layout gives it, with the real frame (from event()).
     void fitFrame();
+    // The frame the window system announced (device pixels), whenever it does:
+    // the outer size again, and the centre while the person has not moved it.
+    void frameAnnounced(QMargins frame);
+    // Sets the client area's size and place for a frame of these margins
+    // (logical pixels), the frame's top-left corner centred.
+    void placeInFrame(const QMarginsF& frame);
+    // Notes a move that neither this window nor the window manager's framing
+    // made: the person's, after which the window is never moved again.
+    void noteMove();
 
     const WindowLayout& m_layout;
     QByteArray m_title;
@@ -93,7 +104,12 @@ private:
     bool m_frameFitted = false; // the real frame has been seen and the window fitted to it
     bool m_prepared = false;
     bool m_frameAsked = false; // the window manager will announce the frame
-    ScreenTime* m_screenTime;  // a child
+    bool m_movedByPerson = false;
+    // Where the client area was put, each with the frame's left and top edges
+    // as then known: a move there is still this window's or its framing.
+    std::vector<std::pair<QPoint, QPoint>> m_placedAt;
+    std::unique_ptr<QObject> m_frameWatch;
+    ScreenTime* m_screenTime; // a child
 };
 
 } // namespace ui

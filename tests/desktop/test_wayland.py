@@ -2,7 +2,8 @@
 """The program on a Wayland compositor and no X server: weston's headless
 backend on a private socket, Qt's wayland platform. The notice must come up as
 a toplevel that the compositor shows, nothing may fail on the way, and SIGTERM
-must end the program cleanly.
+must end the program cleanly. DISPLAY names a socket that only listens, as a
+session's X server that nobody asked for: the program must never connect to it.
 
 usage: test_wayland.py PROGRAM [SOURCE_DIR] [PROMOTION_ADDRESS]
 Exits with 77 (skipped) when weston, its headless backend or Qt's wayland
@@ -15,6 +16,7 @@ import re
 import secrets
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -65,6 +67,8 @@ class Weston(h.Service):
         self.folder = None
         self.process = None
         self.program = None
+        self.session_bus = None
+        self.x_socket = None
         self.marker = secrets.token_hex(12)
         self.socket = f"lumaqi-{self.marker[:8]}"
 
@@ -92,6 +96,26 @@ class Weston(h.Service):
             h.MARKER_VARIABLE: self.marker,
         })
         self.env = env
+        # A session bus that answers: the checks before the first window then go
+        # as far as they do on a real session, where the accessibility bus's
+        # address is on an X root window.
+        import session_bus
+        self.session_bus = session_bus.SessionBus(os.path.join(self.folder, "bus"), env)
+        self.session_bus.start()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus.address
+        # An X display of the session that only listens (Xwayland, on a real
+        # one), in the abstract namespace libxcb tries first.
+        self.x_socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for _ in range(20):
+            number = 20000 + secrets.randbelow(40000)
+            try:
+                self.x_socket.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                continue
+        self.x_socket.listen(8)
+        self.x_socket.setblocking(False)
+        self.x_display = f":{number}"
         self.log_path = os.path.join(self.folder, "weston.log")
         width, height = SCREEN_SIZE
         # The proto scope writes every request and event to the log: that is
@@ -118,7 +142,19 @@ class Weston(h.Service):
         self.empty_output = h.wait_until(ready, h.EVENTUALLY, "weston's output to be drawn", interval=0.2)
 
     def client_env(self):
-        return dict(self.env, WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland")
+        return dict(self.env, WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland",
+                    XDG_SESSION_TYPE="wayland", DISPLAY=self.x_display)
+
+    def x_connections(self):
+        """How many connections the listening X display has been sent."""
+        count = 0
+        while True:
+            try:
+                connection, _ = self.x_socket.accept()
+            except BlockingIOError:
+                return count
+            connection.close()
+            count += 1
 
     def _screenshot_or_none(self):
         if self.process.poll() is not None:
@@ -166,6 +202,12 @@ class Weston(h.Service):
                 # The leader first: weston ends its own clients and reaps them.
                 h._end_group(process, leader_first=True)
         self.program = self.process = None
+        if self.session_bus is not None:
+            self.session_bus.stop()
+            self.session_bus = None
+        if self.x_socket is not None:
+            self.x_socket.close()
+            self.x_socket = None
         _reap_adopted()
         # Anything that escaped its group still carries the marker.
         needle = f"{h.MARKER_VARIABLE}={self.marker}".encode()
@@ -324,6 +366,7 @@ class WaylandTest:
                 print("---- program output ----\n" + w.program_output())
             self.no_trouble("after SIGTERM")
         c.check(w.process.poll() is None, "weston is still running at the end")
+        c.equal(w.x_connections(), 0, "the program never connects to the session's X display")
         return None
 
     def shown(self, before, size):

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,7 +30,9 @@ using x11::qtConnection;
 // A connection of our own to the same display. Qt reads its connection on a
 // thread of its own and would take the window manager's answer off it before
 // we could see it; here we select PropertyNotify for ourselves and wait for it
-// in poll() on this socket alone, without taking anything away from Qt.
+// in poll() on this socket alone, without taking anything away from Qt. Once a
+// window is shown, later changes reach the windows watched through the event
+// loop, from a notifier on the same socket.
 class Watcher
 {
 public:
@@ -62,8 +66,7 @@ public:
             return false;
         // Changes from here on are announced to this connection, so an answer
         // to the request below cannot be missed.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &mask);
+        selectChanges(window, true);
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
@@ -84,11 +87,40 @@ public:
             if (changed(window, deadline))
                 result = read(window);
         }
-        // Later changes of the window's properties are none of our business.
-        const uint32_t none = 0;
-        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &none);
-        xcb_flush(m_c);
+        // Later changes of an unwatched window's properties are none of our business.
+        if (m_watched.count(window) == 0)
+            selectChanges(window, false);
         return result;
+    }
+
+    void watch(xcb_window_t window, std::function<void(QMargins)> changed)
+    {
+        if (m_extents == XCB_ATOM_NONE)
+            return;
+        m_watched[window] = std::move(changed);
+        selectChanges(window, true);
+        if (!m_notifier) {
+            m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_c),
+                                                           QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                             [this] { deliver(); });
+        }
+        // Set before the selection took effect: no event would tell of it. What
+        // the reading took into the queue is read in the event loop.
+        if (const std::optional<QMargins> now = read(window))
+            m_watched[window](*now);
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+    void unwatch(xcb_window_t window)
+    {
+        if (m_watched.erase(window) == 0)
+            return;
+        selectChanges(window, false);
+        // The notifier goes with the last window, well before the event loop.
+        if (m_watched.empty())
+            m_notifier.reset();
     }
 
 private:
@@ -100,6 +132,55 @@ private:
         m_extents = atom(c, "_NET_FRAME_EXTENTS");
     }
 
+    void selectChanges(xcb_window_t window, bool on)
+    {
+        const uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+
+    // The window whose frame extents an event says were changed, or none.
+    xcb_window_t extentsChanged(const xcb_generic_event_t* event) const
+    {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return XCB_WINDOW_NONE;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        return notify->atom == m_extents ? notify->window : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    // Hands each watched window its frame, read afresh, once for all the
+    // changes waiting.
+    void report(const std::vector<xcb_window_t>& windows)
+    {
+        for (const xcb_window_t window : windows) {
+            const auto it = m_watched.find(window);
+            if (it == m_watched.end())
+                continue;
+            const std::function<void(QMargins)> changed = it->second;
+            if (const std::optional<QMargins> now = read(window))
+                changed(*now);
+        }
+    }
+
+    // Reading a property can take events off the socket into the queue, where
+    // the notifier would not see them: the queue is read again after each round.
+    void deliver()
+    {
+        for (;;) {
+            std::vector<xcb_window_t> windows;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+                const xcb_window_t window = extentsChanged(event);
+                std::free(event);
+                if (window != XCB_WINDOW_NONE &&
+                    std::find(windows.begin(), windows.end(), window) == windows.end())
+                    windows.push_back(window);
+            }
+            if (windows.empty())
+                return;
+            report(windows);
+        }
+    }
+
     std::optional<QMargins> read(xcb_window_t window)
     {
         const std::vector<uint32_t> v = property32(m_c, window, m_extents, XCB_ATOM_CARDINAL);
@@ -109,20 +190,26 @@ private:
     }
 
     // Waits until the frame extents of the window change or the deadline
-    // passes; other events (and errors) are dropped.
+    // passes; the changes of watched windows met meanwhile are handed on,
+    // other events (and errors) are dropped.
     bool changed(xcb_window_t window, const QDeadlineTimer& deadline)
     {
         for (;;) {
+            std::vector<xcb_window_t> others;
+            bool ours = false;
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
-                bool ours = false;
-                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                    const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-                    ours = notify->window == window && notify->atom == m_extents;
-                }
+                const xcb_window_t changed = extentsChanged(event);
                 std::free(event);
+                if (changed == window)
+                    ours = true;
+                else if (changed != XCB_WINDOW_NONE)
+                    others.push_back(changed);
                 if (ours)
-                    return true;
+                    break;
             }
+            report(others);
+            if (ours)
+                return true;
             const qint64 left = deadline.remainingTime();
             if (left <= 0 || xcb_connection_has_error(m_c) != 0)
                 return false;
@@ -137,6 +224,23 @@ private:
     xcb_atom_t m_request = XCB_ATOM_NONE;
     xcb_atom_t m_supported = XCB_ATOM_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
+    std::map<xcb_window_t, std::function<void(QMargins)>> m_watched;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+class ExtentsWatch : public QObject
+{
+public:
+    ExtentsWatch(Watcher* watcher, xcb_window_t window) : m_watcher(watcher), m_window(window) {}
+    ~ExtentsWatch() override
+    {
+        if (m_watcher)
+            m_watcher->unwatch(m_window);
+    }
+
+private:
+    Watcher* m_watcher;
+    xcb_window_t m_window;
 };
 
 } // namespace
@@ -160,6 +264,15 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs)
     if (!watcher)
         return std::nullopt;
     return watcher->await(static_cast<xcb_window_t>(window.winId()), timeoutMs);
+}
+
+std::unique_ptr<QObject> watchFrameExtents(QWidget& window, std::function<void(QMargins)> changed)
+{
+    Watcher* watcher = qtConnection() ? Watcher::get() : nullptr;
+    const auto win = watcher ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t(0);
+    if (watcher)
+        watcher->watch(win, std::move(changed));
+    return std::make_unique<ExtentsWatch>(watcher, win);
 }
 
 } // namespace platform

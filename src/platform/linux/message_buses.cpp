@@ -1,5 +1,7 @@
 #include "platform/message_buses.h"
 
+#include "platform/window_system.h"
+
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
@@ -280,7 +282,7 @@ bool busesAnswer(Clock::time_point deadline, Sockets& sockets)
         if (!handedOut.empty() && !accessibilityAnswers(handedOut, deadline, sockets))
             return false;
     }
-    const std::string onDisplay = addressOnDisplay();
+    const std::string onDisplay = runsOnX11() ? addressOnDisplay() : std::string();
     return onDisplay.empty() || onDisplay == handedOut ||
            accessibilityAnswers(onDisplay, deadline, sockets);
 }

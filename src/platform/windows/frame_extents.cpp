@@ -46,4 +46,10 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int)
     return frameForStyles(style, exStyle, GetDpiForWindow(hwnd));
 }
 
+// The frame follows from the styles, which do not change once the window is shown.
+std::unique_ptr<QObject> watchFrameExtents(QWidget&, std::function<void(QMargins)>)
+{
+    return std::make_unique<QObject>();
+}
+
 } // namespace platform

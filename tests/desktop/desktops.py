@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""The desktops people run the program on, each as a harness Desktop: an X11
+window manager on the test's Xvfb, or a Wayland compositor nested in it with
+Xwayland, and the session variables a real session of that desktop sets.
+
+A compositor row keeps two displays apart: input and screenshots go to the
+outer Xvfb, whose window the compositor draws into and reads its input from,
+as a person's would; what X11 tells about the program's windows (their
+frames, titles, states) is asked of the compositor's Xwayland. weston
+starts that way and the program comes up on its Xwayland, but weston's window
+manager keeps no client list for the walk to find the windows by: that row
+is not among the tests yet.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+
+import harness as h
+
+
+class CannotStart(Exception):
+    """The desktop's compositor or window manager cannot run on this machine."""
+
+
+class WindowManagerDesktop(h.Desktop):
+    """An X11 window manager on the test's Xvfb."""
+
+    def __init__(self, row, **options):
+        super().__init__(**options)
+        self.row = row
+
+    def _make_environment(self):
+        super()._make_environment()
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        if self.row.current_desktop:
+            self.env["XDG_CURRENT_DESKTOP"] = self.row.current_desktop
+        # The launcher follows the session: no platform chosen for it.
+        del self.env["QT_QPA_PLATFORM"]
+
+    def _start_window_manager(self):
+        argv = self.row.argv
+        if not shutil.which(argv[0]):
+            raise CannotStart(f"{argv[0]} is not installed")
+        with open(os.path.join(self.folder, f"{self.row.name}.log"), "w") as log:
+            self._wm = subprocess.Popen(
+                argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True, cwd=self.home)
+
+        def managed():
+            if self._wm.poll() is not None:
+                raise CannotStart(f"{argv[0]} exited at start ({self._wm.returncode})")
+            return managing_window_manager(self) is not None
+
+        h.wait_until(managed, h.EVENTUALLY, f"{argv[0]} to manage the screen")
+
+
+# What goes to the outer Xvfb, where the compositor reads the person's input
+# and shows what it draws: pointer and key input (not aimed at one window, whose
+# id only Xwayland knows) and screenshots.
+_OUTER_XDOTOOL = {"getmouselocation", "mousemove", "click", "mousedown", "mouseup"}
+
+
+class CompositorDesktop(h.Desktop):
+    """A Wayland compositor nested in the test's Xvfb, its Xwayland beside it."""
+
+    # The Xvfb is larger than the compositor's output at its top-left corner:
+    # the pointer starts outside and enters it, as a compositor nested in X
+    # needs to see before it takes presses.
+    MARGIN = 64
+
+    def __init__(self, row, **options):
+        width, height = h.SCREEN_SIZE
+        super().__init__(width + self.MARGIN, height + self.MARGIN, **options)
+        self.row = row
+        self.outer_env = None
+
+    def _make_environment(self):
+        super()._make_environment()
+        self.outer_env = dict(self.env)
+        self.socket = f"lumaqi-{self.marker[:8]}"
+        self.env.update({"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": self.socket,
+                         "XDG_CURRENT_DESKTOP": self.row.current_desktop})
+        del self.env["QT_QPA_PLATFORM"]
+
+    def tool(self, argv, check=True, timeout=h.EVENTUALLY, raw=False, outer=False):
+        outer = outer or argv[0] == "import" or (
+            argv[0] == "xdotool" and (argv[1] in _OUTER_XDOTOOL or
+                                      (argv[1] == "key" and "--window" not in argv)))
+        if not outer:
+            return super().tool(argv, check, timeout, raw)
+        saved = self.env
+        self.env = self.outer_env
+        try:
+            return super().tool(argv, check, timeout, raw)
+        finally:
+            self.env = saved
+
+    def _start_window_manager(self):
+        argv, extra = self.row.argv(self)
+        if not shutil.which(argv[0]):
+            raise CannotStart(f"{argv[0]} is not installed")
+        env = dict(self.outer_env, **extra)
+        self.compositor_log = os.path.join(self.folder, f"{self.row.name}.log")
+        with open(self.compositor_log, "w") as log:
+            self._wm = subprocess.Popen(
+                argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                start_new_session=True, cwd=self.home)
+
+        def xwayland():
+            if self._wm.poll() is not None:
+                with open(self.compositor_log, errors="replace") as f:
+                    last = f.read().strip().splitlines()[-3:]
+                raise CannotStart(f"{argv[0]} exited at start ({self._wm.returncode}): "
+                                  + " / ".join(last))
+            return self.row.xwayland(self)
+
+        display, auth = h.wait_until(xwayland, h.EVENTUALLY, f"{argv[0]}'s Xwayland")
+        self.env["DISPLAY"] = display
+        if auth:
+            self.env["XAUTHORITY"] = auth
+        else:
+            self.env.pop("XAUTHORITY", None)
+        h.wait_until(lambda: managing_window_manager(self) is not None, h.EVENTUALLY,
+                     f"{argv[0]} to manage its Xwayland")
+        # Keys go to the compositor's window wherever the pointer is.
+        output = h.wait_until(self._output_window, h.EVENTUALLY, f"{argv[0]}'s output window")
+        self.tool(["xdotool", "windowfocus", str(output)], outer=True)
+        width, height = h.SCREEN_SIZE
+        self.tool(["xdotool", "mousemove", str(width + self.MARGIN // 2),
+                   str(height + self.MARGIN // 2)])
+
+    def _output_window(self):
+        """The compositor's window on the outer Xvfb, as big as its output."""
+        out = self.tool(["xwininfo", "-root", "-children"], outer=True)
+        width, height = h.SCREEN_SIZE
+        for window, w, h_ in re.findall(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+0\+0", out, re.M):
+            if (int(w), int(h_)) == (width, height):
+                return int(window, 16)
+        return None
+
+
+def _from_log(desktop, pattern):
+    with open(desktop.compositor_log, errors="replace") as f:
+        found = re.search(pattern, f.read())
+    return found and found.group(1)
+
+
+def _mutter(desktop):
+    return (["mutter", "--nested", "--wayland", f"--wayland-display={desktop.socket}"],
+            {"MUTTER_DEBUG_DUMMY_MODE_SPECS": f"{h.SCREEN_SIZE[0]}x{h.SCREEN_SIZE[1]}",
+             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"})
+
+
+def _mutter_xwayland(desktop):
+    display = _from_log(desktop, r"Using public X11 display (:\d+)")
+    auth = [name for name in os.listdir(desktop.runtime_dir)
+            if name.startswith(".mutter-Xwaylandauth.")]
+    if not display or not auth:
+        return None
+    return display, os.path.join(desktop.runtime_dir, auth[0])
+
+
+def _weston(desktop):
+    return (["weston", "--backend=x11-backend.so", "--xwayland", f"--socket={desktop.socket}",
+             f"--width={h.SCREEN_SIZE[0]}", f"--height={h.SCREEN_SIZE[1]}", "--no-config"],
+            {"XDG_SESSION_TYPE": "wayland"})
+
+
+def _weston_xwayland(desktop):
+    display = _from_log(desktop, r"xserver listening on display (:\d+)")
+    return (display, None) if display else None
+
+
+def managing_window_manager(desktop):
+    """The name of the window manager that manages the display, or None."""
+    check = h._window_ids(desktop._window_property(None, "_NET_SUPPORTING_WM_CHECK"))
+    if not check or h._window_ids(
+            desktop._window_property(check[0], "_NET_SUPPORTING_WM_CHECK")) != check:
+        return None
+    return desktop._window_property(check[0], "_NET_WM_NAME") or "?"
+
+
+class Row:
+    def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None):
+        self.name = name
+        self.kind = kind
+        # An X11 window manager's command line, or for a compositor a function
+        # of the desktop giving its command line and its own variables.
+        self.argv = argv
+        # For a compositor: a function of the desktop giving its Xwayland's
+        # display and authority file once it is there, else None.
+        self.xwayland = xwayland
+        self.current_desktop = current_desktop
+        # Whether the desktop lets a client place its window; weston puts each
+        # new window where it likes.
+        self.centres = centres
+
+
+X11_ROWS = [
+    Row("openbox", WindowManagerDesktop, ["openbox", "--sm-disable"]),
+    Row("fluxbox", WindowManagerDesktop, ["fluxbox"]),
+    Row("xfwm4", WindowManagerDesktop, ["xfwm4", "--compositor=off", "--sm-client-disable"],
+        "XFCE"),
+    Row("metacity", WindowManagerDesktop, ["metacity", "--sm-disable", "--no-composite"],
+        "GNOME-Flashback:GNOME"),
+    Row("icewm", WindowManagerDesktop, ["icewm"]),
+]
+
+COMPOSITOR_ROWS = [
+    Row("mutter", CompositorDesktop, _mutter, "GNOME", xwayland=_mutter_xwayland),
+    Row("weston", CompositorDesktop, _weston, "weston", centres=False,
+        xwayland=_weston_xwayland),
+]
+
+ROWS = {row.name: row for row in X11_ROWS + COMPOSITOR_ROWS}
+
+
+def desktop_for(name, **options):
+    row = ROWS[name]
+    return row.kind(row, **options)
