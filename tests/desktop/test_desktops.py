@@ -31,6 +31,8 @@ PREVIEW_DRAG = (0, 590)
 # How long a dragged window is watched for a move back, and how long a window
 # manager is given to minimise a window before it counts as refusing.
 STAYS_FOR = 2.0
+# A dragged window counts as at rest once it has not moved for this long.
+SETTLED_AFTER = 0.5
 REFUSED_AFTER = 3.0
 CLICKS_APART = 1.0
 
@@ -219,7 +221,18 @@ class DesktopWalk:
         # Window managers follow the pointer with a lag or a threshold: the
         # window ends up near the drop point, and must stay wherever that is.
         h.poll(lambda: self.frame_of(window)[:2] != (x, y), h.EVENTUALLY / 4)
+        # On a busy machine a compositor may still be working through the
+        # drag's motion events: the place it was left is where it comes to rest.
         left = self.frame_of(window)[:2]
+
+        def at_rest():
+            nonlocal left
+            time.sleep(SETTLED_AFTER)
+            current = self.frame_of(window)[:2]
+            rested, left = current == left, current
+            return rested
+
+        h.poll(at_rest, h.EVENTUALLY / 4)
         time.sleep(STAYS_FOR)
         now = self.frame_of(window)[:2]
         near = all(abs(now[i] - ((x, y)[i] + by[i])) <= max(20, abs(by[i]) // 4)
