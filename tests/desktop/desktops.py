@@ -13,6 +13,7 @@ is not among the tests yet.
 """
 
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -173,6 +174,73 @@ def _weston_xwayland(desktop):
     return (display, None) if display else None
 
 
+# sway refuses to run as root: as root, the test runs it as this user, whom
+# every Debian system has.
+SWAY_USER = "nobody"
+
+
+def _sway(desktop):
+    """sway on the x11 backend, as an unprivileged user when the test is root,
+    with its files in a folder of that user's own."""
+    if not shutil.which("sway"):
+        raise CannotStart("sway is not installed")
+    prefix = []
+    if os.geteuid() == 0:
+        try:
+            user = pwd.getpwnam(SWAY_USER)
+        except KeyError:
+            raise CannotStart(f"sway refuses root, and there is no user {SWAY_USER} to run it as")
+        prefix = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                  "--clear-groups", "--"]
+    own = os.path.join(desktop.folder, "sway")
+    runtime = os.path.join(own, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.chmod(runtime, 0o700)
+    auth = os.path.join(own, "Xauthority")
+    shutil.copyfile(desktop.outer_env["XAUTHORITY"], auth)
+    config = os.path.join(own, "config")
+    width, height = h.SCREEN_SIZE
+    with open(config, "w") as f:
+        # Xwayland from the start, not once the first X client knocks: the
+        # walk finds the program's windows on it.
+        f.write(f"xwayland force\noutput * mode {width}x{height} position 0 0\n")
+    if prefix:
+        # The desktop's folder is the test's own; the sway user may pass
+        # through it to its folder and nothing else.
+        os.chmod(desktop.folder, 0o711)
+        for root, dirs, files in os.walk(own):
+            for name in [root] + [os.path.join(root, n) for n in files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
+    desktop.sway_runtime = runtime
+    desktop.sway_prefix = prefix
+    return (prefix + ["sway", "--debug", "--config", config],
+            {"HOME": own, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": own,
+             "XDG_DATA_HOME": own, "XDG_CACHE_HOME": own, "XDG_STATE_HOME": own,
+             "XAUTHORITY": auth, "WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman",
+             "WLR_LIBINPUT_NO_DEVICES": "1", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway"})
+
+
+def _sway_xwayland(desktop):
+    display = _from_log(desktop, r"Starting Xwayland on (:\d+)")
+    socket = _from_log(desktop, r"Running compositor on wayland display '([^']+)'")
+    if not display or not socket or "Xserver is ready" not in open(
+            desktop.compositor_log, errors="replace").read():
+        return None
+    # The program's Wayland display is sway's socket, in sway's runtime folder.
+    desktop.env["WAYLAND_DISPLAY"] = os.path.join(desktop.sway_runtime, socket)
+    # sway's Xwayland lets in only its own user, as a session's does; that user
+    # lets the test's in, as a person would with xhost.
+    if desktop.sway_prefix:
+        grant = subprocess.run(
+            desktop.sway_prefix + ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid())[0]],
+            env={"PATH": os.environ["PATH"], "DISPLAY": display},
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=h.EVENTUALLY)
+        if grant.returncode != 0:
+            return None
+    return display, None
+
+
 def managing_window_manager(desktop):
     """The name of the window manager that manages the display, or None."""
     check = h._window_ids(desktop._window_property(None, "_NET_SUPPORTING_WM_CHECK"))
@@ -183,7 +251,8 @@ def managing_window_manager(desktop):
 
 
 class Row:
-    def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None):
+    def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None,
+                 title_above=0):
         self.name = name
         self.kind = kind
         # An X11 window manager's command line, or for a compositor a function
@@ -196,6 +265,9 @@ class Row:
         # Whether the desktop lets a client place its window; weston puts each
         # new window where it likes.
         self.centres = centres
+        # The height of a title bar the compositor draws above the window
+        # without telling X (no frame window, no frame extents), else 0.
+        self.title_above = title_above
 
 
 X11_ROWS = [
@@ -210,6 +282,8 @@ X11_ROWS = [
 
 COMPOSITOR_ROWS = [
     Row("mutter", CompositorDesktop, _mutter, "GNOME", xwayland=_mutter_xwayland),
+    Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
+        title_above=14),
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
         xwayland=_weston_xwayland),
 ]
