@@ -83,6 +83,7 @@ class CompositorDesktop(h.Desktop):
         self.socket = f"lumaqi-{self.marker[:8]}"
         self.env.update({"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": self.socket,
                          "XDG_CURRENT_DESKTOP": self.row.current_desktop})
+        self.env.update(self.row.session)
         del self.env["QT_QPA_PLATFORM"]
 
     def tool(self, argv, check=True, timeout=h.EVENTUALLY, raw=False, outer=False):
@@ -241,6 +242,45 @@ def _sway_xwayland(desktop):
     return display, None
 
 
+# What a Plasma 5 session sets beside XDG_CURRENT_DESKTOP, and xdg-open goes by.
+KDE_SESSION = {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5"}
+
+
+def _kwin(desktop):
+    """kwin_wayland in a window on the test's Xvfb, started from a copy: the
+    installed binary carries a file capability that a container's bounding
+    set can make exec refuse."""
+    installed = shutil.which("kwin_wayland")
+    if not installed:
+        raise CannotStart("kwin_wayland is not installed")
+    copy = os.path.join(desktop.bin_dir, "kwin_wayland")
+    shutil.copyfile(installed, copy)
+    os.chmod(copy, 0o755)
+    width, height = h.SCREEN_SIZE
+    return ([copy, "--x11-display", desktop.outer_env["DISPLAY"], "--xwayland",
+             "--socket", desktop.socket, "--width", str(width), "--height", str(height)],
+            dict(KDE_SESSION, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE"))
+
+
+def _kwin_xwayland(desktop):
+    """The display kwin gave its Xwayland, read from the Xwayland it started."""
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            if parent != desktop._wm.pid:
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().decode(errors="replace").split("\0")
+        except (OSError, ValueError, IndexError):
+            continue
+        if os.path.basename(argv[0]) == "Xwayland":
+            display = next((a for a in argv[1:] if re.fullmatch(r":\d+", a)), None)
+            if display:
+                return display, None
+    return None
+
+
 def managing_window_manager(desktop):
     """The name of the window manager that manages the display, or None."""
     check = h._window_ids(desktop._window_property(None, "_NET_SUPPORTING_WM_CHECK"))
@@ -252,7 +292,7 @@ def managing_window_manager(desktop):
 
 class Row:
     def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None,
-                 title_above=0):
+                 title_above=0, session=None):
         self.name = name
         self.kind = kind
         # An X11 window manager's command line, or for a compositor a function
@@ -268,6 +308,8 @@ class Row:
         # The height of a title bar the compositor draws above the window
         # without telling X (no frame window, no frame extents), else 0.
         self.title_above = title_above
+        # Further variables the desktop's session sets for its programs.
+        self.session = session or {}
 
 
 X11_ROWS = [
@@ -282,6 +324,8 @@ X11_ROWS = [
 
 COMPOSITOR_ROWS = [
     Row("mutter", CompositorDesktop, _mutter, "GNOME", xwayland=_mutter_xwayland),
+    Row("kwin", CompositorDesktop, _kwin, "KDE", xwayland=_kwin_xwayland,
+        session=KDE_SESSION),
     Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
         title_above=14),
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
