@@ -6,10 +6,16 @@ Xwayland, and the session variables a real session of that desktop sets.
 A compositor row keeps two displays apart: input and screenshots go to the
 outer Xvfb, whose window the compositor draws into and reads its input from,
 as a person's would; what X11 tells about the program's windows (their
-frames, titles, states) is asked of the compositor's Xwayland. weston
-starts that way and the program comes up on its Xwayland, but weston's window
-manager keeps no client list for the walk to find the windows by: that row
-is not among the tests yet.
+frames, titles, states) is asked of the compositor's Xwayland.
+
+Two rows are defined but not run by CTest:
+- sway: it starts (as an unprivileged user when the test is root) and the
+  walk runs, but a click on the launcher makes sway activate it over the
+  modal preview, and the walk fails there every run. sway draws its title bar
+  and borders outside what Xwayland knows, declaring no frame extents: the
+  outer size the walk measures there is the client's.
+- weston: it starts and the program comes up on its Xwayland, but weston's
+  window manager keeps no client list for the walk to find the windows by.
 """
 
 import os
@@ -327,7 +333,7 @@ COMPOSITOR_ROWS = [
     Row("kwin", CompositorDesktop, _kwin, "KDE", xwayland=_kwin_xwayland,
         session=KDE_SESSION),
     Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
-        title_above=14),
+        title_above=26),
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
         xwayland=_weston_xwayland),
 ]
