@@ -14,8 +14,12 @@ Two rows are defined but not run by CTest:
   modal preview, and the walk fails there every run. sway draws its title bar
   and borders outside what Xwayland knows, declaring no frame extents: the
   outer size the walk measures there is the client's.
-- weston: it starts and the program comes up on its Xwayland, but weston's
-  window manager keeps no client list for the walk to find the windows by.
+- weston: its window manager keeps no client list, so the walk finds the
+  windows in Xwayland's tree; it runs to the end, and fails every run: weston
+  places windows where it likes and declares no frame extents (its frame
+  window, shadow and all, is 751x606 for the launcher), keeps no modal state
+  on the preview, lets the launcher be activated over it, and its title bar
+  is not where a drag of the frame's top looks for it.
 """
 
 import os
@@ -138,6 +142,21 @@ class CompositorDesktop(h.Desktop):
         width, height = h.SCREEN_SIZE
         self.tool(["xdotool", "mousemove", str(width + self.MARGIN // 2),
                    str(height + self.MARGIN // 2)])
+
+    def clients(self):
+        if self.row.client_list:
+            return super().clients()
+        # No client list: the windows of Xwayland's tree that carry the
+        # program's pid and a title.
+        result = []
+        tree = self.tool(["xwininfo", "-root", "-tree"], check=False)
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) \"", tree, re.M):
+            pid = re.findall(r"\d+", self._window_property(int(window, 16), "_NET_WM_PID"))
+            title = re.findall(r'= "(.*)"$', self.tool(
+                ["xprop", "-id", window, "-notype", "_NET_WM_NAME"], check=False))
+            if pid and title:
+                result.append((int(window, 16), int(pid[0]), title[0]))
+        return result
 
     def _output_window(self):
         """The compositor's window on the outer Xvfb, as big as its output."""
@@ -298,7 +317,7 @@ def managing_window_manager(desktop):
 
 class Row:
     def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None,
-                 title_above=0, session=None):
+                 title_above=0, session=None, client_list=True):
         self.name = name
         self.kind = kind
         # An X11 window manager's command line, or for a compositor a function
@@ -316,6 +335,8 @@ class Row:
         self.title_above = title_above
         # Further variables the desktop's session sets for its programs.
         self.session = session or {}
+        # Whether the window manager keeps _NET_CLIENT_LIST.
+        self.client_list = client_list
 
 
 X11_ROWS = [
@@ -335,7 +356,7 @@ COMPOSITOR_ROWS = [
     Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
         title_above=26),
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
-        xwayland=_weston_xwayland),
+        xwayland=_weston_xwayland, client_list=False),
 ]
 
 ROWS = {row.name: row for row in X11_ROWS + COMPOSITOR_ROWS}
