@@ -6,13 +6,24 @@ Xwayland, and the session variables a real session of that desktop sets.
 A compositor row keeps two displays apart: input and screenshots go to the
 outer Xvfb, whose window the compositor draws into and reads its input from,
 as a person's would; what X11 tells about the program's windows (their
-frames, titles, states) is asked of the compositor's Xwayland. weston
-starts that way and the program comes up on its Xwayland, but weston's window
-manager keeps no client list for the walk to find the windows by: that row
-is not among the tests yet.
+frames, titles, states) is asked of the compositor's Xwayland.
+
+Two rows are defined but not run by CTest:
+- sway: it starts (as an unprivileged user when the test is root) and the
+  walk runs, but a click on the launcher makes sway activate it over the
+  modal preview, and the walk fails there every run. sway draws its title bar
+  and borders outside what Xwayland knows, declaring no frame extents: the
+  outer size the walk measures there is the client's.
+- weston: its window manager keeps no client list, so the walk finds the
+  windows in Xwayland's tree; it runs to the end, and fails every run: weston
+  places windows where it likes and declares no frame extents (its frame
+  window, shadow and all, is 751x606 for the launcher), keeps no modal state
+  on the preview, lets the launcher be activated over it, and its title bar
+  is not where a drag of the frame's top looks for it.
 """
 
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -82,6 +93,7 @@ class CompositorDesktop(h.Desktop):
         self.socket = f"lumaqi-{self.marker[:8]}"
         self.env.update({"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": self.socket,
                          "XDG_CURRENT_DESKTOP": self.row.current_desktop})
+        self.env.update(self.row.session)
         del self.env["QT_QPA_PLATFORM"]
 
     def tool(self, argv, check=True, timeout=h.EVENTUALLY, raw=False, outer=False):
@@ -131,6 +143,21 @@ class CompositorDesktop(h.Desktop):
         self.tool(["xdotool", "mousemove", str(width + self.MARGIN // 2),
                    str(height + self.MARGIN // 2)])
 
+    def clients(self):
+        if self.row.client_list:
+            return super().clients()
+        # No client list: the windows of Xwayland's tree that carry the
+        # program's pid and a title.
+        result = []
+        tree = self.tool(["xwininfo", "-root", "-tree"], check=False)
+        for window in re.findall(r"^\s+(0x[0-9a-f]+) \"", tree, re.M):
+            pid = re.findall(r"\d+", self._window_property(int(window, 16), "_NET_WM_PID"))
+            title = re.findall(r'= "(.*)"$', self.tool(
+                ["xprop", "-id", window, "-notype", "_NET_WM_NAME"], check=False))
+            if pid and title:
+                result.append((int(window, 16), int(pid[0]), title[0]))
+        return result
+
     def _output_window(self):
         """The compositor's window on the outer Xvfb, as big as its output."""
         out = self.tool(["xwininfo", "-root", "-children"], outer=True)
@@ -173,6 +200,112 @@ def _weston_xwayland(desktop):
     return (display, None) if display else None
 
 
+# sway refuses to run as root: as root, the test runs it as this user, whom
+# every Debian system has.
+SWAY_USER = "nobody"
+
+
+def _sway(desktop):
+    """sway on the x11 backend, as an unprivileged user when the test is root,
+    with its files in a folder of that user's own."""
+    if not shutil.which("sway"):
+        raise CannotStart("sway is not installed")
+    prefix = []
+    if os.geteuid() == 0:
+        try:
+            user = pwd.getpwnam(SWAY_USER)
+        except KeyError:
+            raise CannotStart(f"sway refuses root, and there is no user {SWAY_USER} to run it as")
+        prefix = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                  "--clear-groups", "--"]
+    own = os.path.join(desktop.folder, "sway")
+    runtime = os.path.join(own, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.chmod(runtime, 0o700)
+    auth = os.path.join(own, "Xauthority")
+    shutil.copyfile(desktop.outer_env["XAUTHORITY"], auth)
+    config = os.path.join(own, "config")
+    width, height = h.SCREEN_SIZE
+    with open(config, "w") as f:
+        # Xwayland from the start, not once the first X client knocks: the
+        # walk finds the program's windows on it.
+        f.write(f"xwayland force\noutput * mode {width}x{height} position 0 0\n")
+    if prefix:
+        # The desktop's folder is the test's own; the sway user may pass
+        # through it to its folder and nothing else.
+        os.chmod(desktop.folder, 0o711)
+        for root, dirs, files in os.walk(own):
+            for name in [root] + [os.path.join(root, n) for n in files]:
+                os.chown(name, user.pw_uid, user.pw_gid)
+    desktop.sway_runtime = runtime
+    desktop.sway_prefix = prefix
+    return (prefix + ["sway", "--debug", "--config", config],
+            {"HOME": own, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": own,
+             "XDG_DATA_HOME": own, "XDG_CACHE_HOME": own, "XDG_STATE_HOME": own,
+             "XAUTHORITY": auth, "WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman",
+             "WLR_LIBINPUT_NO_DEVICES": "1", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway"})
+
+
+def _sway_xwayland(desktop):
+    display = _from_log(desktop, r"Starting Xwayland on (:\d+)")
+    socket = _from_log(desktop, r"Running compositor on wayland display '([^']+)'")
+    if not display or not socket or "Xserver is ready" not in open(
+            desktop.compositor_log, errors="replace").read():
+        return None
+    # The program's Wayland display is sway's socket, in sway's runtime folder.
+    desktop.env["WAYLAND_DISPLAY"] = os.path.join(desktop.sway_runtime, socket)
+    # sway's Xwayland lets in only its own user, as a session's does; that user
+    # lets the test's in, as a person would with xhost.
+    if desktop.sway_prefix:
+        grant = subprocess.run(
+            desktop.sway_prefix + ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid())[0]],
+            env={"PATH": os.environ["PATH"], "DISPLAY": display},
+            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=h.EVENTUALLY)
+        if grant.returncode != 0:
+            return None
+    return display, None
+
+
+# What a Plasma 5 session sets beside XDG_CURRENT_DESKTOP, and xdg-open goes by.
+KDE_SESSION = {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5"}
+
+
+def _kwin(desktop):
+    """kwin_wayland in a window on the test's Xvfb, started from a copy: the
+    installed binary carries a file capability that a container's bounding
+    set can make exec refuse."""
+    installed = shutil.which("kwin_wayland")
+    if not installed:
+        raise CannotStart("kwin_wayland is not installed")
+    copy = os.path.join(desktop.bin_dir, "kwin_wayland")
+    shutil.copyfile(installed, copy)
+    os.chmod(copy, 0o755)
+    width, height = h.SCREEN_SIZE
+    return ([copy, "--x11-display", desktop.outer_env["DISPLAY"], "--xwayland",
+             "--socket", desktop.socket, "--width", str(width), "--height", str(height)],
+            dict(KDE_SESSION, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE"))
+
+
+def _kwin_xwayland(desktop):
+    """The display kwin gave its Xwayland, read from the Xwayland it started."""
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            if parent != desktop._wm.pid:
+                continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().decode(errors="replace").split("\0")
+        except (OSError, ValueError, IndexError):
+            continue
+        if os.path.basename(argv[0]) == "Xwayland":
+            display = next((a for a in argv[1:] if re.fullmatch(r":\d+", a)), None)
+            if display:
+                return display, None
+    return None
+
+
 def managing_window_manager(desktop):
     """The name of the window manager that manages the display, or None."""
     check = h._window_ids(desktop._window_property(None, "_NET_SUPPORTING_WM_CHECK"))
@@ -183,7 +316,8 @@ def managing_window_manager(desktop):
 
 
 class Row:
-    def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None):
+    def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None,
+                 title_above=0, session=None, client_list=True):
         self.name = name
         self.kind = kind
         # An X11 window manager's command line, or for a compositor a function
@@ -196,6 +330,13 @@ class Row:
         # Whether the desktop lets a client place its window; weston puts each
         # new window where it likes.
         self.centres = centres
+        # The height of a title bar the compositor draws above the window
+        # without telling X (no frame window, no frame extents), else 0.
+        self.title_above = title_above
+        # Further variables the desktop's session sets for its programs.
+        self.session = session or {}
+        # Whether the window manager keeps _NET_CLIENT_LIST.
+        self.client_list = client_list
 
 
 X11_ROWS = [
@@ -210,8 +351,12 @@ X11_ROWS = [
 
 COMPOSITOR_ROWS = [
     Row("mutter", CompositorDesktop, _mutter, "GNOME", xwayland=_mutter_xwayland),
+    Row("kwin", CompositorDesktop, _kwin, "KDE", xwayland=_kwin_xwayland,
+        session=KDE_SESSION),
+    Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
+        title_above=26),
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
-        xwayland=_weston_xwayland),
+        xwayland=_weston_xwayland, client_list=False),
 ]
 
 ROWS = {row.name: row for row in X11_ROWS + COMPOSITOR_ROWS}

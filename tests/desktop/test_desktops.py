@@ -58,6 +58,7 @@ class DesktopWalk:
         """The window in its frame, once the screen holds still (a compositor
         fades a new window in)."""
         x, y, w, h_ = self.frame_of(window)
+        y, h_ = y - self.row.title_above, h_ + self.row.title_above
         box = (max(0, x - margin), max(0, y - margin),
                min(SCREEN_W, x + w + margin) - max(0, x - margin),
                min(SCREEN_H, y + h_ + margin) - max(0, y - margin))
@@ -153,6 +154,16 @@ class DesktopWalk:
         return (x - left, y - top, w + left + right, h_ + top + bottom)
 
     def launcher_buttons(self):
+        if "_NET_WM_ALLOWED_ACTIONS" not in self.d._window_property(None, "_NET_SUPPORTED"):
+            # The window manager says nothing of the buttons it draws (wlroots'
+            # draws none): what counts is what the launcher asks of it.
+            hints = self.d.motif_hints(self.launcher)
+            self.c.check(hints is not None and hints[0] & 0x1 and hints[1] & 0x8 and
+                         hints[1] & 0x10 == 0,
+                         "the launcher asks for a frame with minimise, not maximise "
+                         "(the window manager lists no allowed actions)",
+                         f"_MOTIF_WM_HINTS {hints}")
+            return
         actions = self.d.allowed_actions(self.launcher)
         self.c.check({"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE"} <= actions and
                      not MAXIMISE & actions,
@@ -212,7 +223,11 @@ class DesktopWalk:
         d.wait_active(window)
         x, y, w, _ = self.frame_of(window)
         cx, cy, _, _ = d.client_geometry(window)
-        grip = (x + w // 2, y + max(4, (cy - y) // 2))  # the middle of the title bar
+        if self.row.title_above:
+            # A title bar the compositor draws over the surface, unknown to X.
+            grip = (x + w // 2, y - self.row.title_above // 2)
+        else:
+            grip = (x + w // 2, y + max(4, (cy - y) // 2))  # the middle of the title bar
         # A press too soon after the last click would be a double-click on the
         # title bar, which shades the window on some window managers.
         d.move_pointer(*grip)
