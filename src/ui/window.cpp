@@ -266,7 +266,10 @@ void Window::frameAnnounced(QMargins frame)
 
 void Window::noteMove()
 {
-    if (!isVisible() || m_movedByPerson)
+    // Until the frame is known the window manager is still framing and placing
+    // the window (a busy one announces the frame late, after moves of its own):
+    // no one can have dragged a title bar that is not there yet.
+    if (!isVisible() || m_movedByPerson || !m_frameFitted)
         return;
     // Where this window put itself, or there with the frame added once more: a
     // window manager that takes the position for the frame's moves the client

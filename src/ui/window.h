@@ -93,7 +93,8 @@ private:
     // (logical pixels), the frame's top-left corner centred.
     void placeInFrame(const QMarginsF& frame);
     // Notes a move that neither this window nor the window manager's framing
-    // made: the person's, after which the window is never moved again.
+    // made: the person's, after which the window is never moved again. Moves
+    // before the frame is known are all the window manager's.
     void noteMove();
 
     const WindowLayout& m_layout;

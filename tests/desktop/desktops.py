@@ -47,6 +47,7 @@ class WindowManagerDesktop(h.Desktop):
         self.env["XDG_SESSION_TYPE"] = "x11"
         if self.row.current_desktop:
             self.env["XDG_CURRENT_DESKTOP"] = self.row.current_desktop
+        self.env.update(self.row.session)
         # The launcher follows the session: no platform chosen for it.
         del self.env["QT_QPA_PLATFORM"]
 
@@ -347,6 +348,8 @@ X11_ROWS = [
     Row("metacity", WindowManagerDesktop, ["metacity", "--sm-disable", "--no-composite"],
         "GNOME-Flashback:GNOME"),
     Row("icewm", WindowManagerDesktop, ["icewm"]),
+    # A KDE session on X11.
+    Row("kwin_x11", WindowManagerDesktop, ["kwin_x11"], "KDE", session=KDE_SESSION),
 ]
 
 COMPOSITOR_ROWS = [
