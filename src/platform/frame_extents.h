@@ -18,7 +18,9 @@ namespace platform {
 //
 // askFrameExtents() sends the request; false when there is no window manager
 // that answers, or on other platforms. awaitFrameExtents() waits for the
-// answer, which may well be there already; empty if none comes in time.
+// answer, which may well be there already, until timeoutMs after the request;
+// empty if none comes in time. Once a request has gone unanswered that long,
+// later ones are not waited for.
 bool askFrameExtents(QWidget& window);
 std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs);
 

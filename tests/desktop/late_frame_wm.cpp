@@ -1,11 +1,11 @@
 // A window manager that frames windows as a busy one does: it maps each new
 // window where it puts new windows, only then moves it where the window asked
 // to be, and announces the frame (_NET_FRAME_EXTENTS) last, a step apart each.
-// It answers no request for the frame ahead of the map. A ConfigureRequest is
-// honoured with the client area's own position (static gravity), from the
-// program or from anyone else, as a pager or a person's drag would move it.
-// SIGUSR1 makes it frame every window anew with a title bar 10 pixels taller,
-// as a change of theme does.
+// It offers the request for the frame ahead of the map and answers none. A
+// ConfigureRequest is honoured with the client area's own position (static
+// gravity), from the program or from anyone else, as a pager or a person's
+// drag would move it. SIGUSR1 makes it frame every window anew with a title
+// bar 10 pixels taller, as a change of theme does.
 //
 // usage: late_frame_wm LEFT TOP RIGHT BOTTOM STEP_MS
 #include <xcb/xcb.h>
@@ -278,10 +278,13 @@ void becomeManager()
     const std::string name = "late-frame";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, atom("_NET_WM_NAME"), atom("UTF8_STRING"),
                         8, static_cast<std::uint32_t>(name.size()), name.data());
-    // No _NET_REQUEST_FRAME_EXTENTS: the frame is known only once announced.
+    // The request for the frame is offered but never answered, as by a window
+    // manager that answers it only once it maps the window: the frame is known
+    // only once announced.
     setCardinals(root, "_NET_SUPPORTED", XCB_ATOM_ATOM,
                  {atom("_NET_SUPPORTING_WM_CHECK"), atom("_NET_WM_NAME"), atom("_NET_CLIENT_LIST"),
-                  atom("_NET_ACTIVE_WINDOW"), atom("_NET_FRAME_EXTENTS")});
+                  atom("_NET_ACTIVE_WINDOW"), atom("_NET_FRAME_EXTENTS"),
+                  atom("_NET_REQUEST_FRAME_EXTENTS")});
     publishClients();
     xcb_flush(c);
 }

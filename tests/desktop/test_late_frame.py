@@ -2,7 +2,7 @@
 """The launcher and the preview under a window manager that frames windows as
 a busy one does (late_frame_wm): it maps a new window where it puts new
 windows, moves it where the window asked to be only a step later, and
-announces the frame after that, having answered no request for it. Moves the
+announces the frame after that, answering no request for it. Moves the
 window manager makes before the frame is known are not the person's: both
 windows still end up centred at their outer size. A new frame (a taller title
 bar) centres a window again while the person has not moved it, and leaves it

@@ -3,6 +3,7 @@
 #include "platform/linux/x11.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -76,17 +77,30 @@ public:
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
         xcb_flush(m_c);
+        m_askedAt[window].start();
         return true;
     }
 
     std::optional<QMargins> await(xcb_window_t window, int timeoutMs)
     {
-        const QDeadlineTimer deadline(timeoutMs);
+        // The wait counts from the request: a window asked about well ahead
+        // (the launcher, while the notice is up) has had its time. A window
+        // manager that left a request unanswered for all of it answers none
+        // before the map (fluxbox): later windows are not kept waiting on it,
+        // and learn their frame as it is announced.
+        const auto asked = m_askedAt.find(window);
+        const bool wasAsked = asked != m_askedAt.end();
+        const qint64 since = wasAsked ? asked->second.elapsed() : 0;
+        if (wasAsked)
+            m_askedAt.erase(asked);
+        const QDeadlineTimer deadline(m_unanswering ? 0 : std::max<qint64>(0, timeoutMs - since));
         std::optional<QMargins> result = read(window);
         while (!result && !deadline.hasExpired() && xcb_connection_has_error(m_c) == 0) {
             if (changed(window, deadline))
                 result = read(window);
         }
+        if (!result && wasAsked)
+            m_unanswering = true;
         // Later changes of an unwatched window's properties are none of our business.
         if (m_watched.count(window) == 0)
             selectChanges(window, false);
@@ -225,6 +239,8 @@ private:
     xcb_atom_t m_supported = XCB_ATOM_NONE;
     xcb_atom_t m_extents = XCB_ATOM_NONE;
     std::map<xcb_window_t, std::function<void(QMargins)>> m_watched;
+    std::map<xcb_window_t, QElapsedTimer> m_askedAt;
+    bool m_unanswering = false; // a request went unanswered for all its wait
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
