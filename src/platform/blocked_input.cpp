@@ -45,7 +45,12 @@ private:
 std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
                                            std::function<void(BlockedInput)> reached)
 {
-    return std::make_unique<Watch>(native::inputReader(window), std::move(reached));
+    std::optional<native::InputReader> reader = native::inputReader(window);
+    if (!reader) {
+        if (std::unique_ptr<QObject> watch = native::watchThroughQt(window, reached))
+            return watch;
+    }
+    return std::make_unique<Watch>(std::move(reader), std::move(reached));
 }
 
 void present(QWidget& window)

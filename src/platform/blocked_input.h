@@ -15,14 +15,15 @@ namespace platform {
 // an application-modal window blocks before any widget sees them, and a
 // blocked window activated through the window manager learns nothing either.
 // This watch reports each of them for one top-level window, without taking
-// them from Qt, until the returned object goes. Under a Qt platform other
-// than the system's own (offscreen, Wayland) the watch reports nothing.
+// them from Qt, until the returned object goes. Under Wayland, which tells a
+// client of no such input, it reports the keyboard focus the compositor gives
+// the window; under offscreen, nothing.
 std::unique_ptr<QObject> watchBlockedInput(QWidget& window,
                                            std::function<void(BlockedInput)> reached);
 
 // Brings a top-level window back on screen, out of the minimised state or the
 // desktop's show-desktop mode, and activates it, as the desktop's own task
-// list would.
+// list would. Under Wayland the window is mapped anew.
 void present(QWidget& window);
 
 } // namespace platform

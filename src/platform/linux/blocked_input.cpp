@@ -2,7 +2,10 @@
 
 #include "platform/linux/x11.h"
 
+#include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -119,8 +122,37 @@ std::optional<InputReader> inputReader(QWidget& window)
     return InputReader{"xcb_generic_event_t", Reader(c, id)};
 }
 
+std::unique_ptr<QObject> watchThroughQt(QWidget& window, std::function<void(BlockedInput)> reached)
+{
+    if (QGuiApplication::platformName() != u"wayland")
+        return nullptr;
+    // Wayland tells a client nothing of a press on a window Qt blocks, nor of
+    // its window being minimised; what Qt reports is the compositor giving a
+    // window the keyboard focus, which it does when the window is clicked or
+    // activated, and when the modal window above it is minimised.
+    auto watch = std::make_unique<QObject>();
+    const QPointer<QWidget> watched(&window);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, watch.get(),
+                     [watched, reached = std::move(reached)](QWindow* focused) {
+                         if (watched && focused && focused == watched->windowHandle())
+                             reached(BlockedInput::Focus);
+                     });
+    return watch;
+}
+
 void presentNatively(QWidget& window)
 {
+    if (QGuiApplication::platformName() == u"wayland") {
+        // A Wayland client can neither raise its window nor bring it out of
+        // the minimised state, and the compositor may refuse the activation Qt
+        // asks for: the window is mapped anew, which every compositor shows,
+        // in front and with the focus.
+        if (window.isVisible()) {
+            window.hide();
+            window.show();
+        }
+        return;
+    }
     xcb_connection_t* c = x11::qtConnection();
     if (!c)
         return;

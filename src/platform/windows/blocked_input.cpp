@@ -61,6 +61,11 @@ std::optional<InputReader> inputReader(QWidget& window)
     return InputReader{"windows_generic_MSG", Reader{reinterpret_cast<HWND>(window.winId())}};
 }
 
+std::unique_ptr<QObject> watchThroughQt(QWidget&, std::function<void(BlockedInput)>)
+{
+    return nullptr; // every window's input is read natively
+}
+
 void presentNatively(QWidget& window)
 {
     if (QGuiApplication::platformName() != u"windows")
