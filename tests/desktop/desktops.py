@@ -27,9 +27,10 @@ One row is defined but not run by CTest, failing its walk:
   frame from the frame window, shadow and all, and the program fits the
   preview into that, 76x97 too small (its picture cut at the right and the
   bottom); the launcher, shown before any frame was known, is 675x509
-  inside weston's frame. After the preview closes, Xwayland has the
-  launcher 54 px above where weston shows it, and the drag of its title bar
-  misses.
+  inside weston's frame. All else held in the last run; in one run before,
+  once the preview had closed, Xwayland had the launcher 54 px above where
+  weston showed it, near the screen's top edge, and the drag of its title
+  bar missed.
 """
 
 import os
