@@ -217,14 +217,35 @@ void WindowStack::closing(WindowId id)
 void WindowStack::bringBack(WindowId id, platform::BlockedInput input)
 {
     Slot* s = slot(id);
-    if (!s || !s->window || s->window->onScreen())
+    if (!s || !s->window)
         return;
-    // As a window is minimised the window manager gives the focus to the
-    // next one, the launcher: that is no one asking for the preview.
-    const qint64 gone = s->window->msSinceLeftScreen();
-    if (input == platform::BlockedInput::Focus && gone >= 0 && gone < kFocusHandedOnMs)
-        return;
-    platform::present(*s->window);
+    ui::Window& modal = *s->window;
+    const bool focus = input == platform::BlockedInput::Focus;
+    if (!modal.onScreen()) {
+        // As a window is minimised the window manager gives the focus to the
+        // next one, the launcher: that is no one asking for the preview.
+        const qint64 gone = modal.msSinceLeftScreen();
+        if (focus && gone >= 0 && gone < kFocusHandedOnMs)
+            return;
+    } else {
+        // A window manager that keeps a modal window above its owner has left
+        // it in front and active: nothing to bring forward. Others raise and
+        // activate the window that was clicked or activated, the blocked one,
+        // and the modal window is asked for as the desktop's task list would.
+        // Whether that brings it forward is the window manager's choice: the
+        // Xwayland window managers of wlroots compositors, sway's by default,
+        // only mark it as wanting attention; weston's acts on no request of a
+        // client at all.
+        if (modal.isActiveWindow())
+            return;
+        // The focus handed back to the blocked window right after such a
+        // request is the window manager's answer to it, not someone asking
+        // again: asking once more would go on for as long as it answers so.
+        if (focus && s->presented.isValid() && !s->presented.hasExpired(kFocusHandedOnMs))
+            return;
+    }
+    s->presented.start();
+    platform::present(modal);
 }
 
 int WindowStack::run()

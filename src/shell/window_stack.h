@@ -6,6 +6,7 @@
 #include "ui/services.h"
 #include "ui/window.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <map>
@@ -68,6 +69,8 @@ private:
         std::vector<std::unique_ptr<QObject>> blockedWatches;
         // The nested loop of its modal loading, while it runs.
         QEventLoop* loop = nullptr;
+        // Since it was last brought forward for input its modal loading blocked.
+        QElapsedTimer presented;
     };
 
     Slot* slot(WindowId id);

@@ -8,18 +8,29 @@ outer Xvfb, whose window the compositor draws into and reads its input from,
 as a person's would; what X11 tells about the program's windows (their
 frames, titles, states) is asked of the compositor's Xwayland.
 
-Two rows are defined but not run by CTest:
-- sway: it starts (as an unprivileged user when the test is root) and the
-  walk runs, but a click on the launcher makes sway activate it over the
-  modal preview, and the walk fails there every run. sway draws its title bar
-  and borders outside what Xwayland knows, declaring no frame extents: the
-  outer size the walk measures there is the client's.
+sway runs as an unprivileged user when the test is root. It draws its title
+bar and borders outside what Xwayland knows, declaring no frame extents: the
+outer size the walk measures there is the client's. A click on the blocked
+launcher activates it; the program asks for the preview, which sway by
+default (focus_on_window_activation urgent) only marks as wanting attention,
+and a click on the preview brings it back: the walk judges that.
+
+One row is defined but not run by CTest, failing its walk:
 - weston: its window manager keeps no client list, so the walk finds the
-  windows in Xwayland's tree; it runs to the end, and fails every run: weston
-  places windows where it likes and declares no frame extents (its frame
-  window, shadow and all, is 751x606 for the launcher), keeps no modal state
-  on the preview, lets the launcher be activated over it, and its title bar
-  is not where a drag of the frame's top looks for it.
+  windows in Xwayland's tree. weston places windows where it likes (no
+  centring judged), declares no frame extents, draws a 6 px border and a
+  27 px title bar inside a frame window with a 32 px shadow around it (the
+  walk judges the frame within the shadow), replaces the client's
+  _NET_WM_STATE with its own states (the modal state is judged by what the
+  launcher does), and acts on no activation request of a client (a click on
+  the preview brings it back). It fails on the preview's size: Qt reads the
+  frame from the frame window, shadow and all, and the program fits the
+  preview into that, 76x97 too small (its picture cut at the right and the
+  bottom); the launcher, shown before any frame was known, is 675x509
+  inside weston's frame. All else held in the last run; in one run before,
+  once the preview had closed, Xwayland had the launcher 54 px above where
+  weston showed it, near the screen's top edge, and the drag of its title
+  bar missed.
 """
 
 import os
@@ -318,7 +329,8 @@ def managing_window_manager(desktop):
 
 class Row:
     def __init__(self, name, kind, argv, current_desktop=None, centres=True, xwayland=None,
-                 title_above=0, session=None, client_list=True):
+                 title_above=0, session=None, client_list=True, shadow=0, undeclared=None,
+                 keeps_modal=True, activation="front", urgent_title=None):
         self.name = name
         self.kind = kind
         # An X11 window manager's command line, or for a compositor a function
@@ -338,6 +350,24 @@ class Row:
         self.session = session or {}
         # Whether the window manager keeps _NET_CLIENT_LIST.
         self.client_list = client_list
+        # The margin of a frame window around what it shows (a drawn shadow).
+        self.shadow = shadow
+        # (width, height) of a frame the window manager draws inside its frame
+        # window without declaring its extents: the program cannot know it and
+        # gives the client the outer size; the frame adds this to it.
+        self.undeclared = undeclared
+        # Whether the window manager keeps the _NET_WM_STATE the client asked
+        # for (the modal state); weston's writes only the states it knows.
+        self.keeps_modal = keeps_modal
+        # What a press on the blocked launcher, or its activation, does to the
+        # modal preview: "front", the window manager keeps or brings it in
+        # front and active; "urgent", it activates the launcher and marks the
+        # preview as wanting attention when the program asks for it (sway's
+        # default focus_on_window_activation); "none", it activates the
+        # launcher and acts on no request of a client (weston).
+        self.activation = activation
+        # The colour of the title bar of a window marked urgent, for "urgent".
+        self.urgent_title = urgent_title
 
 
 X11_ROWS = [
@@ -356,10 +386,15 @@ COMPOSITOR_ROWS = [
     Row("mutter", CompositorDesktop, _mutter, "GNOME", xwayland=_mutter_xwayland),
     Row("kwin", CompositorDesktop, _kwin, "KDE", xwayland=_kwin_xwayland,
         session=KDE_SESSION),
+    # sway draws its title bar (26 px) and borders over the surface, outside
+    # what Xwayland knows; its urgent title bar is its default #900000.
     Row("sway", CompositorDesktop, _sway, "sway", xwayland=_sway_xwayland,
-        title_above=26),
+        title_above=26, activation="urgent", urgent_title=(0x90, 0x00, 0x00)),
+    # weston's frame window holds the frame and a shadow 32 px wide around it;
+    # its frame is a 6 px border and a 27 px title bar (its own theme).
     Row("weston", CompositorDesktop, _weston, "weston", centres=False,
-        xwayland=_weston_xwayland, client_list=False),
+        xwayland=_weston_xwayland, client_list=False, shadow=32, undeclared=(12, 33),
+        keeps_modal=False, activation="none"),
 ]
 
 ROWS = {row.name: row for row in X11_ROWS + COMPOSITOR_ROWS}

@@ -135,6 +135,13 @@ class DesktopWalk:
         c = self.c
         # The frame may still be corrected once the window manager has framed
         # the window: what counts is where it settles.
+        if self.row.undeclared:
+            # The program cannot know a frame that no one declares: it gives
+            # the client area the outer size, and the frame comes around it.
+            c.equal(self.d.client_geometry(window)[2:], outer,
+                    f"the {name}'s client area is {outer[0]}x{outer[1]}, the window manager "
+                    "declaring no frame extents")
+            outer = (outer[0] + self.row.undeclared[0], outer[1] + self.row.undeclared[1])
         expected = centred(outer)
         h.poll(lambda: self.frame_of(window) == expected, h.EVENTUALLY / 4)
         frame = self.frame_of(window)
@@ -149,7 +156,9 @@ class DesktopWalk:
         x, y, w, h_ = self.d.client_geometry(window)
         extents = self.d.frame_extents(window)
         if extents is None:
-            return self.d.frame_geometry(window)
+            x, y, w, h_ = self.d.frame_geometry(window)
+            m = self.row.shadow
+            return (x + m, y + m, w - 2 * m, h_ - 2 * m)
         left, right, top, bottom = extents
         return (x - left, y - top, w + left + right, h_ + top + bottom)
 
@@ -172,8 +181,15 @@ class DesktopWalk:
 
     def preview_buttons(self):
         d, c = self.d, self.c
-        c.check("_NET_WM_STATE_MODAL" in d.window_state(self.preview),
-                "the preview is declared modal")
+        if self.row.keeps_modal:
+            c.check("_NET_WM_STATE_MODAL" in d.window_state(self.preview),
+                    "the preview is declared modal")
+        else:
+            # The window manager replaces the client's _NET_WM_STATE with the
+            # states it knows: the modality is judged by what the launcher
+            # does while the preview is open.
+            print(f"NOTE {self.row.name} keeps no modal state (_NET_WM_STATE "
+                  f"{sorted(d.window_state(self.preview))})", flush=True)
         hints = d.motif_hints(self.preview)
         c.check(hints is not None and hints[0] & 0x1 and hints[1] & 0x8 == 0 and
                 hints[1] & 0x10 == 0,
@@ -188,14 +204,47 @@ class DesktopWalk:
         d.click(self.launcher, *s.centre(s.MENU_BUTTONS["写得快"]))
         lx, ly, lw, lh = s.MENU_LINK
         d.click(self.launcher, lx + 60, ly + lh // 2)
-        c.check(h.poll(lambda: d.active_window() == self.preview, h.EVENTUALLY),
-                f"{when}: a click on the launcher leaves the preview in front and active",
-                f"active 0x{d.active_window() or 0:x}, preview 0x{self.preview:x}")
+        if self.row.activation == "front":
+            c.check(h.poll(lambda: d.active_window() == self.preview, h.EVENTUALLY),
+                    f"{when}: a click on the launcher leaves the preview in front and active",
+                    f"active 0x{d.active_window() or 0:x}, preview 0x{self.preview:x}")
+        elif self.row.activation == "urgent":
+            c.check(h.poll(lambda: self.title_colour(self.preview) == self.row.urgent_title,
+                           h.EVENTUALLY),
+                    f"{when}: a click on the launcher has the preview marked as wanting "
+                    "attention, the compositor's answer to the program asking for it",
+                    f"title bar {self.title_colour(self.preview)}")
         time.sleep(1.0)  # for a second preview or an address that must not come
         previews = [w for w, pid, t in d.clients()
                     if t == h.PREVIEW_TITLE and pid == self.program.pid]
         c.equal(previews, [self.preview], f"{when}: the launcher's buttons open nothing")
         c.equal(len(d.recorded()), before, f"{when}: the launcher's link opens nothing")
+        if self.row.activation != "front":
+            # The compositor keeps the launcher active: a person goes back to
+            # the preview, which stays on screen, with a click on it.
+            grip = self.title_grip(self.preview)
+            d.move_pointer(*grip)
+            time.sleep(CLICKS_APART)
+            d.click_here(self.preview)
+            c.check(h.poll(lambda: d.active_window() == self.preview, h.EVENTUALLY),
+                    f"{when}: a click on the preview brings it back in front and active",
+                    f"active 0x{d.active_window() or 0:x}, preview 0x{self.preview:x}")
+
+    def title_colour(self, window):
+        """The colour of the plain right end of a title bar the compositor draws
+        above the window, outside what X knows."""
+        x, y, w, _ = self.frame_of(window)
+        shot = self.d.screenshot(box=(x + w - 48, y - self.row.title_above + 6, 32, 8))
+        return max(set(shot.getdata()), key=list(shot.getdata()).count)
+
+    def title_grip(self, window):
+        """The middle of the window's title bar."""
+        x, y, w, _ = self.frame_of(window)
+        if self.row.title_above:
+            # A title bar the compositor draws over the surface, unknown to X.
+            return (x + w // 2, y - self.row.title_above // 2)
+        cy = self.d.client_geometry(window)[1]
+        return (x + w // 2, y + max(4, (cy - y) // 2))
 
     def minimised_comes_back(self):
         d, c = self.d, self.c
@@ -221,13 +270,8 @@ class DesktopWalk:
     def drag_stays(self, name, window, by):
         d, c = self.d, self.c
         d.wait_active(window)
-        x, y, w, _ = self.frame_of(window)
-        cx, cy, _, _ = d.client_geometry(window)
-        if self.row.title_above:
-            # A title bar the compositor draws over the surface, unknown to X.
-            grip = (x + w // 2, y - self.row.title_above // 2)
-        else:
-            grip = (x + w // 2, y + max(4, (cy - y) // 2))  # the middle of the title bar
+        x, y, _, _ = self.frame_of(window)
+        grip = self.title_grip(window)
         # A press too soon after the last click would be a double-click on the
         # title bar, which shades the window on some window managers.
         d.move_pointer(*grip)
@@ -263,6 +307,13 @@ class DesktopWalk:
         d, c = self.d, self.c
         before = len(d.recorded())
         lx, ly, lw, lh = s.MENU_LINK
+        # The pointer comes to the link through the launcher, as a person's
+        # does: once sway has moved a window, the pointer's first way in is
+        # announced at the place it had before the move (an enter at stale
+        # coordinates), and a press that follows a single jump in is taken
+        # by a control there.
+        x, y, _, _ = d.client_geometry(self.launcher)
+        d.move_pointer(x + lx + 40, y + ly + lh // 2)
         d.click(self.launcher, lx + 60, ly + lh // 2)
         recorded = d.wait_recorded(before + 1)
         c.equal(recorded[before:], [self.address], "the order link opens the promotion page once")
