@@ -32,4 +32,10 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs);
 // from the window's own styles, or cannot be learnt, and nothing is reported.
 std::unique_ptr<QObject> watchFrameExtents(QWidget& window, std::function<void(QMargins)> changed);
 
+// Whether the frame the window manager put around the shown window has an
+// alpha channel, which it gives a frame that draws a shadow around itself
+// (weston's): the frame's size is then no measure of the frame the person sees.
+// False where nothing is known of the frame.
+bool frameHasAlpha(QWidget& window);
+
 } // namespace platform

@@ -290,8 +290,14 @@ void Window::fitFrame()
                            frame.right() - client.right(), frame.bottom() - client.bottom());
     // Until the window manager has framed the window its frame reads as
     // nothing; what was set before showing stands until the real one is known.
-    if (margins.isNull())
+    // A frame with a shadow of its own reads as larger than it looks; what was
+    // set stands as well, the client area its layout's size.
+    if (margins.isNull() || m_frameShadowed)
         return;
+    if (platform::frameHasAlpha(*this)) {
+        m_frameShadowed = true;
+        return;
+    }
     // Once, when the frame is first known; a window the person has moved stays.
     m_frameFitted = true;
     placeInFrame(QMarginsF(margins));

@@ -106,6 +106,7 @@ private:
     bool m_prepared = false;
     bool m_frameAsked = false; // the window manager will announce the frame
     bool m_movedByPerson = false;
+    bool m_frameShadowed = false; // its frame draws a shadow: Qt's reading of it is no frame
     // Where the client area was put, each with the frame's left and top edges
     // as then known: a move there is still this window's or its framing.
     std::vector<std::pair<QPoint, QPoint>> m_placedAt;

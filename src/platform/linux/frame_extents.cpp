@@ -282,6 +282,33 @@ std::optional<QMargins> awaitFrameExtents(QWidget& window, int timeoutMs)
     return watcher->await(static_cast<xcb_window_t>(window.winId()), timeoutMs);
 }
 
+bool frameHasAlpha(QWidget& window)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return false;
+    // The frame is the window's ancestor just below the root.
+    auto current = static_cast<xcb_window_t>(window.winId());
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        current = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr);
+    if (!geometry)
+        return false;
+    const bool alpha = geometry->depth == 32;
+    std::free(geometry);
+    return alpha;
+}
+
 std::unique_ptr<QObject> watchFrameExtents(QWidget& window, std::function<void(QMargins)> changed)
 {
     Watcher* watcher = qtConnection() ? Watcher::get() : nullptr;

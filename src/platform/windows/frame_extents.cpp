@@ -52,4 +52,10 @@ std::unique_ptr<QObject> watchFrameExtents(QWidget&, std::function<void(QMargins
     return std::make_unique<QObject>();
 }
 
+// The frame is the window's own, drawn by the system.
+bool frameHasAlpha(QWidget&)
+{
+    return false;
+}
+
 } // namespace platform
