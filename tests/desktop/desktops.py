@@ -15,22 +15,15 @@ launcher activates it; the program asks for the preview, which sway by
 default (focus_on_window_activation urgent) only marks as wanting attention,
 and a click on the preview brings it back: the walk judges that.
 
-One row is defined but not run by CTest, failing its walk:
-- weston: its window manager keeps no client list, so the walk finds the
-  windows in Xwayland's tree. weston places windows where it likes (no
-  centring judged), declares no frame extents, draws a 6 px border and a
-  27 px title bar inside a frame window with a 32 px shadow around it (the
-  walk judges the frame within the shadow), replaces the client's
-  _NET_WM_STATE with its own states (the modal state is judged by what the
-  launcher does), and acts on no activation request of a client (a click on
-  the preview brings it back). It fails on the preview's size: Qt reads the
-  frame from the frame window, shadow and all, and the program fits the
-  preview into that, 76x97 too small (its picture cut at the right and the
-  bottom); the launcher, shown before any frame was known, is 675x509
-  inside weston's frame. All else held in the last run; in one run before,
-  once the preview had closed, Xwayland had the launcher 54 px above where
-  weston showed it, near the screen's top edge, and the drag of its title
-  bar missed.
+weston: its window manager keeps no client list, so the walk finds the
+windows in Xwayland's tree. weston places windows where it likes (no
+centring judged), declares no frame extents, draws a 6 px border and a 27 px
+title bar inside a frame window with a 32 px shadow around it (the walk judges
+the frame within the shadow; the program, seeing a frame window with an alpha
+channel, keeps its client areas at their layouts' sizes), replaces the
+client's _NET_WM_STATE with its own states (the modal state is judged by what
+the launcher does), and acts on no activation request of a client (a click on
+the preview brings it back).
 """
 
 import os

@@ -222,9 +222,12 @@ class DesktopWalk:
         if self.row.activation != "front":
             # The compositor keeps the launcher active: a person goes back to
             # the preview, which stays on screen, with a click on it.
+            # As to the order link below: the pointer comes to the title bar
+            # along it, not in a single jump from the launcher.
             grip = self.title_grip(self.preview)
-            d.move_pointer(*grip)
+            d.move_pointer(grip[0] - 40, grip[1])
             time.sleep(CLICKS_APART)
+            d.move_pointer(*grip)
             d.click_here(self.preview)
             c.check(h.poll(lambda: d.active_window() == self.preview, h.EVENTUALLY),
                     f"{when}: a click on the preview brings it back in front and active",
