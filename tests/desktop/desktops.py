@@ -396,3 +396,31 @@ ROWS = {row.name: row for row in X11_ROWS + COMPOSITOR_ROWS}
 def desktop_for(name, **options):
     row = ROWS[name]
     return row.kind(row, **options)
+
+
+# What a test that ran on a desktop that could not start here exits with.
+SKIPPED = 77
+
+
+def run_on(row, name, make_test, binary):
+    """Runs make_test(desktop, checks, shots).run(binary) on the row's desktop,
+    with screenshots in ./screenshots/NAME, and returns the exit code: SKIPPED,
+    saying why, when the desktop cannot start here. A run that stops counts as
+    a failed check, with a screenshot and the program's output."""
+    shots = os.path.join(os.getcwd(), "screenshots", name)
+    os.makedirs(shots, exist_ok=True)
+    checks = h.Checks(name)
+    try:
+        with row.kind(row) as desktop:
+            desktop.shots = shots
+            test = make_test(desktop, checks, shots)
+            try:
+                test.run(binary)
+            except Exception as error:
+                h.report_stop(checks, f"the run on {row.name}", error, desktop, test, shots)
+    except CannotStart as why:
+        print(f"SKIP {row.name}: {why}", flush=True)
+        return SKIPPED
+    except Exception as error:
+        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
+    return checks.finish()

@@ -19,7 +19,6 @@ import desktops  # noqa: E402
 import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 
-SKIPPED = 77
 SCREEN_W, SCREEN_H = h.SCREEN_SIZE
 LAUNCHER_OUTER = (675, 509)
 PREVIEW_OUTER = (993, 630)
@@ -328,24 +327,8 @@ def main():
                  "[SOURCE_DIR] [PROMOTION_ADDRESS]")
     row = desktops.ROWS[sys.argv[1]]
     binary, _source, address = h.parse_arguments(sys.argv[1:])
-    name = f"desktop-{row.name}"
-    shots = os.path.join(os.getcwd(), "screenshots", name)
-    os.makedirs(shots, exist_ok=True)
-    checks = h.Checks(name)
-    try:
-        with row.kind(row) as desktop:
-            desktop.shots = shots
-            walk = DesktopWalk(row, desktop, checks, shots, address)
-            try:
-                walk.run(binary)
-            except Exception as error:
-                h.report_stop(checks, f"the walk on {row.name}", error, desktop, walk, shots)
-    except desktops.CannotStart as why:
-        print(f"SKIP {row.name}: {why}", flush=True)
-        return SKIPPED
-    except Exception as error:
-        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
-    return checks.finish()
+    return desktops.run_on(row, f"desktop-{row.name}",
+                           lambda d, c, shots: DesktopWalk(row, d, c, shots, address), binary)
 
 
 if __name__ == "__main__":

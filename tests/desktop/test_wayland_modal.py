@@ -30,7 +30,6 @@ import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 from PIL import ImageChops  # noqa: E402
 
-SKIPPED = 77
 LAUNCHER_CLIENT = (675, 509)
 # What counts as a bright colour: the slides are full of them; the launcher
 # has a few (its books, its link), mutter's background none.
@@ -51,8 +50,13 @@ def missing_parts():
 
 
 def bright_pixels(image):
-    return sum(1 for p in image.getdata()
-               if max(p) - min(p) > SATURATION and max(p) > BRIGHTNESS)
+    r, g, b = image.convert("RGB").split()
+    brightest = ImageChops.lighter(ImageChops.lighter(r, g), b)
+    darkest = ImageChops.darker(ImageChops.darker(r, g), b)
+    saturated = ImageChops.subtract(brightest, darkest).point(
+        lambda v: 255 if v > SATURATION else 0)
+    bright = brightest.point(lambda v: 255 if v > BRIGHTNESS else 0)
+    return ImageChops.multiply(saturated, bright).histogram()[255]
 
 
 def changed_box(before, after):
@@ -93,7 +97,7 @@ class WaylandModalTest:
                      "the notice")
         notice = self.settled("the notice drawn")
         c.step("the notice is on screen")
-        d.key("Return")
+        self.key("Return")
         h.wait_until(lambda: changed_box(notice, self.shot()) is not None, h.EVENTUALLY,
                      "the launcher")
 
@@ -123,7 +127,7 @@ class WaylandModalTest:
         def preview_shown():
             return bright_pixels(self.shot()) > (without + shown) // 2
 
-        d.key("super+h")
+        self.key("super+h")
         # Minimised, or never gone: either way it must be there once the
         # compositor has done what it does with the key.
         time.sleep(2.0 * h.SLOWDOWN)
@@ -145,13 +149,18 @@ class WaylandModalTest:
                        f"{bright_pixels(clicked)} bright pixels, {shown} with the preview"):
             raise h.HarnessError("the preview is not in front: Esc would reach the launcher")
 
-        d.key("Escape")
+        self.key("Escape")
         gone = h.poll(lambda: bright_pixels(self.shot()) < (without + shown) // 2,
                       SHOWN_WITHIN)
         c.check(gone, "Esc closes the preview")
         time.sleep(1.0 * h.SLOWDOWN)
-        d.key("Escape")
+        self.key("Escape")
         c.equal(self.program.wait_exit(), 0, "Esc closes the launcher and the program exits with 0")
+
+    def key(self, name):
+        # To the compositor's window, which hands it to the focused surface:
+        # no X window of the program to wait for.
+        self.d.tool(["xdotool", "key", name])
 
     def click(self, x, y):
         cx, cy = self.client[:2]
@@ -168,25 +177,9 @@ def main():
     missing = missing_parts()
     if missing:
         print("SKIP " + "; ".join(missing), flush=True)
-        return SKIPPED
-    row = desktops.ROWS["mutter"]
-    shots = os.path.join(os.getcwd(), "screenshots", "wayland-modal")
-    os.makedirs(shots, exist_ok=True)
-    checks = h.Checks("wayland-modal")
-    try:
-        with row.kind(row) as desktop:
-            desktop.shots = shots
-            test = WaylandModalTest(desktop, checks, shots)
-            try:
-                test.run(os.path.abspath(sys.argv[1]))
-            except Exception as error:
-                h.report_stop(checks, "the Wayland modal run", error, desktop, test, shots)
-    except desktops.CannotStart as why:
-        print(f"SKIP mutter: {why}", flush=True)
-        return SKIPPED
-    except Exception as error:
-        checks.fatal("the desktop could not be set up", f"{type(error).__name__}: {error}")
-    return checks.finish()
+        return desktops.SKIPPED
+    return desktops.run_on(desktops.ROWS["mutter"], "wayland-modal", WaylandModalTest,
+                           os.path.abspath(sys.argv[1]))
 
 
 if __name__ == "__main__":
