@@ -15,7 +15,11 @@ launcher activates it; the program asks for the preview, which sway by
 default (focus_on_window_activation urgent) only marks as wanting attention,
 and a click on the preview brings it back: the walk judges that.
 
-weston: its window manager keeps no client list, so the walk finds the
+weston is defined but not run by CTest: on a busy machine (beside other test
+runs) a click on the preview's title bar, once weston has activated the
+blocked launcher, leaves the launcher active in every run so far (2 of 2 in
+clean-clone runs; 3 of 3 passed on an idle machine), and with it the
+minimise check after it. Its window manager keeps no client list, so the walk finds the
 windows in Xwayland's tree. weston places windows where it likes (no
 centring judged), declares no frame extents, draws a 6 px border and a 27 px
 title bar inside a frame window with a 32 px shadow around it (the walk judges
