@@ -17,10 +17,10 @@ and a click on the preview brings it back: the walk judges that.
 
 weston is defined but not run by CTest: on a busy machine (beside other test
 runs) a click on the preview's title bar, once weston has activated the
-blocked launcher, leaves the launcher active in every run so far (2 of 2 in
-clean-clone runs; 3 of 3 passed on an idle machine), and with it the
-minimise check after it. Its window manager keeps no client list, so the walk finds the
-windows in Xwayland's tree. weston places windows where it likes (no
+blocked launcher, left the launcher active in 3 runs of 3 (and with it the
+minimise check after it fails); on an idle machine 4 runs of 4 passed. Its
+window manager keeps no client list, so the walk finds the windows in
+Xwayland's tree. weston places windows where it likes (no
 centring judged), declares no frame extents, draws a 6 px border and a 27 px
 title bar inside a frame window with a 32 px shadow around it (the walk judges
 the frame within the shadow; the program, seeing a frame window with an alpha
