@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import desktops  # noqa: E402
 import harness as h  # noqa: E402
 import screen as s  # noqa: E402
 
@@ -55,13 +56,9 @@ class LateFrameDesktop(h.Desktop):
         def managed():
             if self._wm.poll() is not None:
                 raise h.HarnessError(f"late_frame_wm exited at start ({self._wm.returncode})")
-            return "late-frame" in self._checked_name()
+            return "late-frame" in (desktops.managing_window_manager(self) or "")
 
         h.wait_until(managed, h.EVENTUALLY, "late_frame_wm to manage the screen")
-
-    def _checked_name(self):
-        check = h._window_ids(self._window_property(None, "_NET_SUPPORTING_WM_CHECK"))
-        return self._window_property(check[0], "_NET_WM_NAME") if check else ""
 
     def retheme(self):
         self._wm.send_signal(signal.SIGUSR1)
