@@ -15,13 +15,10 @@ launcher activates it; the program asks for the preview, which sway by
 default (focus_on_window_activation urgent) only marks as wanting attention,
 and a click on the preview brings it back: the walk judges that.
 
-weston is defined but not run by CTest: on a busy machine (beside other test
-runs) a click on the preview's title bar, once weston has activated the
-blocked launcher, left the launcher active in 3 runs of 3 (and with it the
-minimise check after it fails); on an idle machine 4 runs of 4 passed. Its
-window manager keeps no client list, so the walk finds the windows in
-Xwayland's tree. weston places windows where it likes (no
-centring judged), declares no frame extents, draws a 6 px border and a 27 px
+weston's window manager keeps no client list, so the walk finds the windows in
+Xwayland's tree. weston places windows where it likes (no centring judged;
+drags turn back from the screen's edges, and a click on a title bar goes to
+its part no other window covers), declares no frame extents, draws a 6 px border and a 27 px
 title bar inside a frame window with a 32 px shadow around it (the walk judges
 the frame within the shadow; the program, seeing a frame window with an alpha
 channel, keeps its client areas at their layouts' sizes), replaces the

@@ -223,7 +223,7 @@ class DesktopWalk:
             # the preview, which stays on screen, with a click on it.
             # As to the order link below: the pointer comes to the title bar
             # along it, not in a single jump from the launcher.
-            grip = self.title_grip(self.preview)
+            grip = self.title_grip(self.preview, clear_of=self.launcher)
             d.move_pointer(grip[0] - 40, grip[1])
             time.sleep(CLICKS_APART)
             d.move_pointer(*grip)
@@ -239,14 +239,31 @@ class DesktopWalk:
         shot = self.d.screenshot(box=(x + w - 48, y - self.row.title_above + 6, 32, 8))
         return max(set(shot.getdata()), key=list(shot.getdata()).count)
 
-    def title_grip(self, window):
-        """The middle of the window's title bar."""
+    def title_grip(self, window, clear_of=None):
+        """The middle of the window's title bar, or, where the window clear_of
+        lies over the title bar's middle (weston places windows where it likes,
+        and keeps the activated launcher above the preview), the middle of the
+        longer part of the title bar it leaves free."""
         x, y, w, _ = self.frame_of(window)
         if self.row.title_above:
             # A title bar the compositor draws over the surface, unknown to X.
-            return (x + w // 2, y - self.row.title_above // 2)
-        cy = self.d.client_geometry(window)[1]
-        return (x + w // 2, y + max(4, (cy - y) // 2))
+            grip = (x + w // 2, y - self.row.title_above // 2)
+        else:
+            cy = self.d.client_geometry(window)[1]
+            grip = (x + w // 2, y + max(4, (cy - y) // 2))
+        if clear_of is None:
+            return grip
+        ox, oy, ow, oh = self.frame_of(clear_of)
+        oy, oh = oy - self.row.title_above, oh + self.row.title_above
+        if not (ox <= grip[0] < ox + ow and oy <= grip[1] < oy + oh):
+            return grip
+        # The ends of a title bar hold its buttons.
+        ends = 48
+        free = [(x + ends, min(ox, x + w - ends)), (max(ox + ow, x + ends), x + w - ends)]
+        left, right = max(free, key=lambda part: part[1] - part[0])
+        if right - left < 100:
+            raise h.HarnessError(f"window 0x{clear_of:x} covers the title bar of 0x{window:x}")
+        return ((left + right) // 2, grip[1])
 
     def minimised_comes_back(self):
         d, c = self.d, self.c
@@ -274,6 +291,7 @@ class DesktopWalk:
         d.wait_active(window)
         x, y, _, _ = self.frame_of(window)
         grip = self.title_grip(window)
+        by = self.on_screen((x, y), grip, by)
         # A press too soon after the last click would be a double-click on the
         # title bar, which shades the window on some window managers.
         d.move_pointer(*grip)
@@ -304,6 +322,27 @@ class DesktopWalk:
         c.check(d.is_viewable(window) and "SHADED" not in state and "HIDDEN" not in state,
                 f"the dragged {name} stays on screen, neither shaded nor minimised",
                 f"_NET_WM_STATE {state}")
+
+    @staticmethod
+    def on_screen(corner, grip, by):
+        """The drag by, or where a desktop placed the window near an edge
+        (weston's places are its own), the other way or shorter: the pointer
+        ends on the screen, clear of a panel along its edge, and the window's
+        top left corner stays on it."""
+        edge = 48
+
+        def inside(i, way):
+            return (edge <= grip[i] + way < h.SCREEN_SIZE[i] - edge and
+                    corner[i] + way >= 0)
+
+        def axis(i):
+            for way in (by[i], -by[i]):
+                if inside(i, way):
+                    return way
+            return min(max(grip[i] + by[i], edge, grip[i] - corner[i]),
+                       h.SCREEN_SIZE[i] - edge - 1) - grip[i]
+
+        return (axis(0), axis(1))
 
     def order_link(self):
         d, c = self.d, self.c
