@@ -123,9 +123,12 @@ private Q_SLOTS:
         const QByteArray address = "https://www.example.com/xuexi/?soft&a=%22b%22";
         shell::DesktopPlatform platform;
         QVERIFY(open ? platform.openAddress(address) : platform.startBrowser(address));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 60000);
+        // Under Wine the record can be there, renamed complete, while the
+        // renaming handle still holds it for a moment: opening it waits too.
         QFile result(record);
-        QVERIFY(result.open(QIODevice::ReadOnly));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            result.isOpen() || (QFileInfo::exists(record) && result.open(QIODevice::ReadOnly)),
+            60000);
         const QList<QByteArray> lines = result.readAll().split('\n');
         QCOMPARE(lines.value(0), QByteArray("1"));
         QCOMPARE(lines.value(1), address);
